@@ -309,7 +309,10 @@ private:
         if (node_binder_kind(t) == 'i' && pattern(t, scope, live, tail)) return;
         Spine s;
         if (!core_spine(run_, t, &s)) return generic(t, scope, live, tail);
-        if (s.n == 0) return lone_head(t, s.head, scope, live, tail);
+        // What a contraction gave back is read as a term of its own: a
+        // lambda stays a lambda, a closed value the program's own node.
+        if (s.whole != t && s.whole != nullptr) return expression(s.whole, scope, live, tail);
+        if (s.n == 0) return lone_head(t, scope, live, tail);
         application(t, s, scope, live, tail);
     }
 
@@ -371,10 +374,10 @@ private:
         finish(tail);
     }
 
-    // A head alone after the core form: a value, a constant, a builtin of
-    // no argument or a term for the machine.
-    void lone_head(const Node* t, Node* h, const Scope& scope, const Slots& live, bool tail) {
-        if (h != t) return expression(h, scope, live, tail);
+    // A term that is its own head: a value, a constant, a builtin of no
+    // argument or a term for the machine.
+    void lone_head(const Node* t, const Scope& scope, const Slots& live, bool tail) {
+        Node* h = const_cast<Node*>(t);
         if (node_is_leaf(h)) {
             if (const BuiltinEntry* b = core_name_of(run_, h).builtin; b != nullptr && b->arity == 0 && core_lead_byte(h) >= 'a') {
                 Instr in(Op::BUILTIN, 0, 0, 0);
@@ -425,6 +428,7 @@ private:
             Spine unfolded;
             if (!core_spine(run_, t, &unfolded, false) || core_leaf_is(unfolded.head, 'L'))
                 return generic(t, scope, live, tail);
+            if (unfolded.whole != nullptr) return expression(unfolded.whole, scope, live, tail);
             return application(t, unfolded, scope, live, tail);
         }
         if (const BuiltinEntry* b = core_name_of(run_, h).builtin) return builtin_call(s, b, scope, live, tail);

@@ -305,6 +305,7 @@ int core_lazy_definition(const Node* head, u8* letters, const Node** body) {
 
 bool core_spine(Run& run, const Node* t, Spine* out, bool list_tests) {
     if (!collect_spine(const_cast<Node*>(t), out, nullptr, 0)) return false;
+    out->whole = t;
     for (int rewrites = 0; rewrites < 256; ++rewrites) {
         Node* h = out->head;
         if (!node_is_leaf(h) || core_letter(h) != 0) return true;
@@ -313,6 +314,7 @@ bool core_spine(Run& run, const Node* t, Spine* out, bool list_tests) {
             Spine unfolded;
             if (!collect_spine(v, &unfolded, out->args, out->n)) return true;
             *out = unfolded;
+            out->whole = nullptr;
             continue;
         }
         u8 letters[MAX_ARGS];
@@ -326,6 +328,7 @@ bool core_spine(Run& run, const Node* t, Spine* out, bool list_tests) {
         run.terms.push_back(contracted);
         Spine next;
         if (!collect_spine(contracted.node, &next, out->args + k, out->n - k)) return true;
+        next.whole = out->n == k ? contracted.node : nullptr;
         *out = next;
     }
     return true;
@@ -705,6 +708,7 @@ bool settled_term(Run& run, const Node* t, int depth) {
     if (core_let_parts(t, &x, &e, &c)) return settled_term(run, c, depth + 1);
     Spine s;
     if (!core_spine(run, t, &s)) return false;
+    if (s.whole != nullptr && s.whole != t) return settled_term(run, s.whole, depth + 1);
     return settled_spine(run, s, depth + 1);
 }
 
@@ -716,7 +720,9 @@ bool truth_term(Run& run, const Node* t, int depth) {
     const Node *e = nullptr, *c = nullptr;
     if (core_let_parts(t, &x, &e, &c)) return truth_term(run, c, depth + 1);
     Spine s;
-    if (!core_spine(run, t, &s) || s.n == 0) return false;
+    if (!core_spine(run, t, &s)) return false;
+    if (s.whole != nullptr && s.whole != t) return truth_term(run, s.whole, depth + 1);
+    if (s.n == 0) return false;
     int k = 0;
     if (chooses(run, s, &k)) {
         if (s.n == k) return true;

@@ -379,10 +379,17 @@ PreludeMeanings core_read_prelude();
 // lazy combinator applied to all its arguments unfolds from its definition,
 // its arguments unevaluated. New terms are kept in run.terms. Returns false
 // when the spine holds more than MAX_ARGS arguments.
+//
+// whole is the one node the term now stands for, when a rewrite left no
+// argument outside it: the term itself if nothing was rewritten, else what
+// the last contraction gave back (a lambda, a let, the program's own closed
+// value), for the caller to read again as a term of its own; null when
+// arguments remain.
 struct Spine {
     Node* head;
     Node* args[MAX_ARGS];
     int n;
+    const Node* whole;
 };
 // With list_tests, an empty-list test L l z e ... stays whole for the
 // compiler to read as one test (while L has the prelude's meaning).

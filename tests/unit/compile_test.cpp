@@ -208,6 +208,17 @@ const char* const PROGRAMS[] = {
     "a\\ff 3,ff\\n\\n<2?n?ff(n-1)+1,K\\x\\y\\x",
     "a\\ff 3,ff\\n\\n<2?n?ff(n-1)+1,T\\y\\x\\x y",
     "a\\ff 3,ff\\n\\n<2?n?ff(n-1)+1,H\\a\\K",
+    // What a contraction of the text gives back is read again: a lambda
+    // stays a lambda whose binder hides a local of its letter and whose body
+    // waits; a closed value is the program's own node.
+    "a\\x{5}I (x\\x+1)",
+    "a\\x{5}y{I (x\\z{tick 1}x)}x",
+    "a\\x{5}(K?(y\\y+x)?(z\\tick z)) 2",
+    "a\\x{5}(I I (x\\x*2)) 3 + (H 0 (x\\x) 4)",
+    "a\\go 4,go\\x\\f{pr K}f x,pr\\V (x\\x+1) 0",
+    "a\\go 4,go\\x\\(pr H) x,pr\\V 0 (y\\y*2)",
+    "a\\V (same (I (plus 2)) (I (plus 2))) (same (pr K) (pr K)),pr\\V (plus 1) 0",
+    "a\\V (same (K (V 1 2) 0) (V 1 2)) (diff (J (plus 1) 0 K K) (J (plus 1) 0 K K))",
     // List tests nested in the list's place deeper than one spine unfolds.
     "a\\ff K,ff\\x\\L (L (L (L (L x 1 2) 3 4) 5 6) 7 8) 9 10",
     "a\\ff (J 1 K),ff\\x\\L (L (L (L (L (L x K x) x K) K x) x K) K x) 9 10",
