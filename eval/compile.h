@@ -13,9 +13,12 @@
 
 // What a compiled run handed to the term machine: the number of terms it
 // built for the machine to reduce (a whole main expression that could not
-// be compiled counts one). The benchmarks' programs need none.
+// be compiled counts one). The benchmarks' programs need none. blocks: the
+// pieces of code it compiled (functions, closure sites and dispatch
+// blocks), which the program text bounds, however long the run.
 struct CompileCounts {
     u64 handoffs = 0;
+    u64 blocks = 0;
 };
 
 // The value of (main argument), as machine_evaluate gives it for the same

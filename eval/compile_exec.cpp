@@ -1333,5 +1333,6 @@ NodeRef compile_evaluate_main(const NodeRef& main, const NodeRef& argument, Comp
     std::vector<Value> args{value_copy(value_of_node(argument.node))};
     NodeRef value = executor.run_function(*f, args);
     counts->handoffs += executor.handoffs;
+    for (const Function& g : run.functions) counts->blocks += g.compiled;
     return value;
 }
