@@ -1,9 +1,10 @@
-// vorn_count: the interpreter as vorn runs a program, that also writes
-// "handoffs N" to standard error when the run ends: the terms a compiled run
-// handed to the term machine (eval/compile.h), or 1 for a run the guard kept
-// there whole, after "blocks N", the pieces of code the run compiled. Built with the tests only and never installed; the idiom
-// corpus's runner (bench/idioms/run) reads the line. A program that ends
-// through the builtin exit ends before it, and writes no such line.
+// vorn_count: the interpreter as vorn runs a program, that also writes two
+// lines to standard error when the run ends: "blocks N", the pieces of code
+// a compiled run made, then "handoffs N", the terms it handed to the term
+// machine (eval/compile.h), or 1 for a run the guard kept there whole.
+// Built with the tests only and never installed; the idiom corpus's runner
+// (bench/idioms/run) reads the last line. A program that ends through the
+// builtin exit ends before it, and writes no such line.
 #include <cinttypes>
 #include <cstdio>
 
