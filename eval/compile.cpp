@@ -89,7 +89,8 @@ public:
         case FunctionKind::GLOBAL: return global();
         case FunctionKind::SHAPE: return shape();
         case FunctionKind::BLOCK: return block();
-        case FunctionKind::MAIN: return main_body();
+        case FunctionKind::MAIN:
+        case FunctionKind::OVER: return whole_body();
         }
     }
 
@@ -240,7 +241,7 @@ private:
         expression(body, scope, Slots(), true);
     }
 
-    void main_body() {
+    void whole_body() {
         Scope scope = parameters(f_.param_letters);
         expression(f_.term, scope, Slots(), true);
     }
@@ -446,12 +447,32 @@ private:
         if (arity < 1 || core_binders(d->node) != arity) return generic(t, scope, live, tail);
         if (n < arity) return build(h, s.args, n, arity, scope, live, tail);
         Function& g = compile_global(run_, d->node, h);
-        bool in_place = tiny_body(d->node) && inlined_ < MAX_INLINE;
+        bool in_place = tiny_body(d->node) && inline_depth() < MAX_INLINE_DEPTH;
         if (n == arity && !in_place) return call(g, s.args, n, scope, live, tail);
-        if (!core_settled(run_, g) || in_place) return inline_call(t, d->node, s, scope, live, tail);
+        if (!core_settled(run_, g) || in_place) {
+            if (Function* over = in_place ? nullptr : over_function(g, s.args + arity, n - int(arity)))
+                return call(*over, s.args, n, scope, live, tail);
+            return inline_call(t, d->node, s, scope, live, tail);
+        }
         call(g, s.args, int(arity), scope, live | needs(s.args + arity, n - int(arity), scope), false);
         dispatch(s.args + arity, n - int(arity), scope, live, tail);
     }
+
+    // A global function whose value the arguments it is given beyond its
+    // binders could change, when each of those is an atom: its OVER
+    // function, which places its body once for every call of that many
+    // (the recursion inside it calls it again). An atom's value is had
+    // with no effect and never fails, so taking it before the call changes
+    // nothing the program can see; any other argument waits in the body
+    // placed inline.
+    Function* over_function(Function& g, Node* const* extra, int m) {
+        for (int i = 0; i < m; ++i)
+            if (!atom(extra[i])) return nullptr;
+        return compile_over(run_, g, m);
+    }
+
+    // Bodies placed inline on the way to the code being compiled.
+    int inline_depth() const { return f_.inline_depth + inlined_; }
 
     // Whether a definition's body, under its binders, is an atom or a name
     // or letter applied to at most three atoms: cheaper in place than called.
@@ -487,7 +508,7 @@ private:
     // bound, so that a function cannot unfold itself for ever.
     void inline_call(const Node* t, Node* definition, const Spine& s, const Scope& scope, const Slots& live,
                      bool tail) {
-        if (inlined_ == MAX_INLINE) return generic(t, scope, live, tail);
+        if (inline_depth() >= MAX_INLINE_DEPTH) return generic(t, scope, live, tail);
         Spine redex_spine;
         redex_spine.head = pair_left(pair_left(definition));  // the leaf \ of ((\ x) body)
         redex_spine.args[0] = pair_right(pair_left(definition));
@@ -973,7 +994,7 @@ private:
         Scope with_head = scope;
         with_head.slot[site.head_letter - 'a'] = int(site.head_slot);
         site.whole = make_template(core_apply(run_, core_letter_leaf(run_, site.head_letter), args, n), with_head);
-        site.depth = f_.inline_depth;
+        site.depth = inline_depth();
         emit(Instr(Op::DISPATCH, uint32_t(run_.sites.size() - 1)));
         Slots before = held_;
         std::vector<uint32_t> jumps;
@@ -1050,8 +1071,18 @@ private:
     std::vector<uint32_t> free_slots_;  // locals whose bindings have ended
     int depth_ = 0;    // expressions being compiled, one inside the other
     int inlined_ = 0;  // bodies of global functions being compiled in place
-    static constexpr int MAX_INLINE = 8;  // bodies in place, one inside the other
 };
+
+// count letters in none of mask, lowest first, into out; false when there
+// are not enough.
+bool fresh_letters(uint32_t mask, int count, u8* out) {
+    for (int i = 0; i < count; ++i) {
+        out[i] = core_free_letter(mask);
+        if (out[i] == 0) return false;
+        mask |= bit(out[i]);
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -1084,18 +1115,31 @@ Function& compile_global(Run& run, Node* definition, Node* name) {
     return *g;
 }
 
-namespace {
-
-// count letters in none of mask, lowest first, into out; false when there
-// are not enough.
-bool fresh_letters(uint32_t mask, int count, u8* out) {
-    for (int i = 0; i < count; ++i) {
-        out[i] = core_free_letter(mask);
-        if (out[i] == 0) return false;
-        mask |= bit(out[i]);
+Function* compile_over(Run& run, Function& g, int extra) {
+    for (auto& entry : g.over)
+        if (entry.first == extra) return entry.second;
+    u8 fresh[MAX_ARGS];
+    if (extra > MAX_ARGS || !fresh_letters(letters_in(g.term), extra, fresh)) return nullptr;
+    Function f;
+    f.kind = FunctionKind::OVER;
+    f.name = g.name;
+    const Node* body = g.term;
+    for (int i = 0; i < g.arity; ++i, body = pair_right(body))
+        f.param_letters.push_back(core_letter(pair_right(pair_left(body))));
+    Node* values[MAX_ARGS];
+    for (int i = 0; i < extra; ++i) {
+        f.param_letters.push_back(fresh[i]);
+        values[i] = core_letter_leaf(run, fresh[i]);
     }
-    return true;
+    f.term = core_apply(run, const_cast<Node*>(body), values, extra);
+    f.arity = int(f.param_letters.size());
+    run.functions.push_back(std::move(f));
+    Function* over = &run.functions.back();
+    g.over.emplace_back(extra, over);
+    return over;
 }
+
+namespace {
 
 // The body of a block that contracts the lazy combinator of the given byte,
 // holding m arguments (given under the letters held), with the site's

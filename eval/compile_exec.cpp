@@ -218,10 +218,6 @@ constexpr int MAX_HOOK_NESTING = 64;
 // under a memory limit).
 constexpr size_t HOOK_STACK_RESERVE = size_t(512) << 10;
 
-// How many bodies a dispatch may place inline one inside the other (each
-// the code of a block of the last): past it the machine applies the head.
-constexpr int MAX_INLINE_DEPTH = 8;
-
 struct Outcome {
     NodeRef value;
     bool aborted;

@@ -223,6 +223,13 @@ struct BlockKey {
 
 inline constexpr int MAX_ARGS = 16;
 
+// How many bodies may be placed inline one inside the other on the way to a
+// piece of code, counting those a dispatch's blocks placed and those the
+// compiler placed inside them: past it the machine takes the application.
+// So the code a run makes stays bounded by the program's text, however long
+// a recursion placed inline runs.
+inline constexpr int MAX_INLINE_DEPTH = 8;
+
 // An application whose head is known only at run time: (head a1 ... an).
 struct DispatchSite {
     uint32_t n = 0;
@@ -245,23 +252,30 @@ struct DispatchSite {
 };
 
 // What a function is compiled from.
-enum class FunctionKind : u8 { GLOBAL, SHAPE, BLOCK, MAIN };
+enum class FunctionKind : u8 { GLOBAL, SHAPE, BLOCK, MAIN, OVER };
 
 // One unit of code: a global function (compiled on its first call), a
 // closure shape (the code of every lambda of one skeleton, or of one site of
 // the program text, its letters standing for what the lambda captured), a
-// block of a dispatch, or the main expression.
+// block of a dispatch, the main expression, or a global function given a
+// number of values more than it binds (its body applied to them, made once
+// for the function and that number).
 struct Function {
     FunctionKind kind = FunctionKind::GLOBAL;
-    Node* term = nullptr;  // GLOBAL: the definition; SHAPE: the skeleton lambda; BLOCK, MAIN: the body
-    Node* name = nullptr;  // GLOBAL: a leaf of its name (borrowed)
+    // GLOBAL: the definition; SHAPE: the skeleton lambda; BLOCK, MAIN: the
+    // body; OVER: the global's body applied to the extra parameters.
+    Node* term = nullptr;
+    Node* name = nullptr;  // GLOBAL, OVER: a leaf of its name (borrowed)
     int arity = 0;         // the values a call hands it
-    // SHAPE: holes then binders; BLOCK: passed locals then the path's values.
+    // SHAPE: holes then binders; BLOCK: passed locals then the path's
+    // values; OVER: the global's binders then the extra values.
     std::vector<u8> param_letters;
     int chain = 0;  // SHAPE: the lambda's directly nested binders
     // SHAPE of a site: the sites of the lambdas inside it after k binders,
     // for closures given k < chain arguments (made on first need).
     std::vector<std::pair<int, Function*>> inner_sites;
+    // GLOBAL: its OVER functions by the number of extra values.
+    std::vector<std::pair<int, Function*>> over;
     DispatchSite* site = nullptr;
     BlockKey key{BlockPath::STRICT};
     int inline_depth = 0;  // bodies placed inline on the way to this code
@@ -447,6 +461,10 @@ bool compile_function(Run& run, Function& f);
 
 // The function of a global definition, made on first meeting.
 Function& compile_global(Run& run, Node* definition, Node* name);
+
+// The OVER function of global g given extra values more than it binds, made
+// on first meeting; null when no letters are left to name them.
+Function* compile_over(Run& run, Function& g, int extra);
 
 // The block of a dispatch path, made on first taking it.
 Function& compile_block(Run& run, DispatchSite& site, const BlockKey& key);

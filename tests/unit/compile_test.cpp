@@ -247,6 +247,37 @@ TEST_F(CompileTest, ConstantsAreReadOnceComputed) {
     EXPECT_EQ(counts.handoffs, 1u);
 }
 
+// The code a run makes is bounded by the program's text: loops that place
+// a function's body inline for arguments left over compile the same blocks
+// at two sizes, and run as compiled code.
+TEST_F(CompileTest, CodeDoesNotGrowWithTheSteps) {
+    const char* const loops[] = {
+        // A recursion applying a function held in a local, over-applied.
+        "a\\upto (p\\p<N) 0 7,upto\\c\\x\\(c x) (upto c (x+1)) I",
+        // A while combinator over a V pair, its result taken apart by H.
+        "a\\while (p\\(p K)<N) (p\\V ((p K)+1) ((p H)+(p K))) (V 0 0) H,"
+        "while\\t\\s\\v\\(t v) (while t s (s v)) v",
+        // The same with an argument left over that is no atom: its body is
+        // placed inline to a bound, and the machine runs the rest.
+        "a\\upto (p\\p<N) 0 (1+6),upto\\c\\x\\(c x) (upto c (x+1)) I",
+    };
+    for (const char* loop : loops) {
+        u64 blocks[2] = {};
+        std::string values[2];
+        for (int i = 0; i < 2; ++i) {
+            std::string program = loop;
+            program.replace(program.find('N'), 1, i == 0 ? "200" : "2000");
+            eval_load(program);
+            CompileCounts counts;
+            values[i] = eval_print(compile_evaluate_main(run_result(), integer_make_leaf(0), &counts));
+            blocks[i] = counts.blocks;
+        }
+        EXPECT_EQ(blocks[0], blocks[1]) << loop;
+        EXPECT_LT(blocks[1], 40u) << loop;
+        EXPECT_EQ(values[1], std::string(loop).find("upto") != std::string::npos ? "7" : "1999000") << loop;
+    }
+}
+
 // A body nested deeper than the compiler follows is left to the term
 // machine, whole (the main expression) or at each call (a function), with
 // the same value.
