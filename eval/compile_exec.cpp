@@ -4,6 +4,10 @@
 // term machine, in turn, runs a compiled function's code when it contracts
 // a call of it with values (MachineHook), so one handoff does not keep the
 // rest of a recursion on the machine.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -11,6 +15,7 @@
 #include "binders.h"
 #include "compile.h"
 #include "compiled.h"
+#include "errno_guard.h"
 #include "integer.h"
 #include "stack.h"
 #include "tables.h"
@@ -141,22 +146,30 @@ bool small_of(Value v, i64* out) {
     return false;
 }
 
-// A stack of plain words (values, frames) in one block grown by realloc,
-// so that a deep recursion's stack moves by remapping its pages rather
-// than by copying them into a block twice its size. A push is one store
-// and a test.
+// A stack of plain words (values, frames) in pages of its own, grown by
+// remapping them, so that a deep recursion's stack moves without being
+// copied and leaves no old block behind. A push is one store and a test.
+//
+// The pages a deep recursion touched can be given back once it has
+// returned, so that the values it returns (a list built on the way back,
+// say) take their place: writes go no higher than limit_, which the slow
+// path raises a step at a time, so no page above it was touched since pages
+// were last given back.
 template <class T>
 class GrowStack {
 public:
-    GrowStack() : data_(static_cast<T*>(std::malloc(sizeof(T) * 1024))), capacity_(1024) {
-        VORN_ASSERT(data_ != nullptr);
+    GrowStack() : capacity_(INITIAL), limit_(INITIAL) {
+        ErrnoGuard keep;
+        void* p = mmap(nullptr, INITIAL * sizeof(T), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        VORN_ASSERT(p != MAP_FAILED);
+        data_ = static_cast<T*>(p);
     }
-    ~GrowStack() { std::free(data_); }
+    ~GrowStack() { munmap(data_, capacity_ * sizeof(T)); }
     GrowStack(const GrowStack&) = delete;
     GrowStack& operator=(const GrowStack&) = delete;
 
     [[gnu::always_inline]] void push_back(T v) {
-        if (size_ == capacity_) grow(1);
+        if (size_ == limit_) grow(1);
         data_[size_++] = v;
     }
     void pop_back() { --size_; }
@@ -166,21 +179,47 @@ public:
     void resize(size_t n) { size_ = n; }
     // Makes room for k more entries above the top, each fill.
     void extend(size_t k, T fill) {
-        if (size_ + k > capacity_) grow(k);
+        if (size_ + k > limit_) grow(k);
         for (size_t i = 0; i < k; ++i) data_[size_ + i] = fill;
         size_ += k;
     }
     T& operator[](size_t i) { return data_[i]; }
 
-private:
-    void grow(size_t k) {
-        while (capacity_ < size_ + k) capacity_ *= 2;
-        data_ = static_cast<T*>(std::realloc(data_, sizeof(T) * capacity_));
-        VORN_ASSERT(data_ != nullptr);
+    // The whole pages above the top (with KEEP entries kept above it) go
+    // back to the system, when they are more than KEEP entries' worth; they
+    // read as zeros if touched again.
+    [[gnu::noinline, gnu::cold]] void give_back() {
+        if (limit_ - size_ <= 2 * KEEP) return;
+        ErrnoGuard keep;
+        size_t page = size_t(sysconf(_SC_PAGESIZE));
+        uintptr_t from = (reinterpret_cast<uintptr_t>(data_ + size_ + KEEP) + page - 1) & ~(page - 1);
+        uintptr_t to = reinterpret_cast<uintptr_t>(data_ + limit_) & ~(page - 1);
+        if (from < to) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+        limit_ = size_ + KEEP;
     }
+
+private:
+    static constexpr size_t INITIAL = 1024;
+    // Entries kept above the top when pages are given back.
+    static constexpr size_t KEEP = (size_t(1) << 20) / sizeof(T);
+
+    [[gnu::noinline, gnu::cold]] void grow(size_t k) {
+        if (size_ + k > capacity_) {
+            ErrnoGuard keep;
+            size_t larger = capacity_;
+            while (larger < size_ + k) larger *= 2;
+            void* p = mremap(data_, capacity_ * sizeof(T), larger * sizeof(T), MREMAP_MAYMOVE);
+            VORN_ASSERT(p != MAP_FAILED);
+            data_ = static_cast<T*>(p);
+            capacity_ = larger;
+        }
+        limit_ = std::min(capacity_, size_ + k + KEEP);
+    }
+
     T* data_;
     size_t size_ = 0;
     size_t capacity_;
+    size_t limit_;  // no entry at or above it was written since pages were last given back
 };
 
 struct Frame {
@@ -233,8 +272,10 @@ class Executor final : public MachineHook {
     };
 
 public:
-    explicit Executor(Run& run) : run_(run), session_(this) {}
+    explicit Executor(Run& run)
+        : run_(run), session_(this), reclaim_was_(node_heap_reclaim_set({give_back_stacks, this})) {}
     ~Executor() {
+        node_heap_reclaim_set(reclaim_was_);
         for (size_t i = 0; i < values_.size(); ++i) value_release(values_[i]);
     }
 
@@ -1010,6 +1051,15 @@ private:
         return Step::GO_ON;
     }
 
+    // Asked by the node store before it takes a new slab: the pages a deep
+    // recursion's frames and values took, once it has returned, go back to
+    // the system, for the values it returns to use.
+    static void give_back_stacks(void* context) {
+        auto* self = static_cast<Executor*>(context);
+        self->values_.give_back();
+        self->frames_.give_back();
+    }
+
     // ---- the loop ---------------------------------------------------------------
 
     [[gnu::noinline]] void make_closure(const Instr& in, uint32_t base) {
@@ -1298,6 +1348,7 @@ private:
     std::vector<LeafSlot> leaf_cache_;
     size_t stop_ = 0;  // the frames below the innermost execution
     int nesting_ = 0;  // executions started by the machine, one inside the other
+    NodeReclaim reclaim_was_;  // what the node store asked before this run
 };
 
 }  // namespace

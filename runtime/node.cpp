@@ -143,6 +143,20 @@ static bool arena_holds(const Arena& arena, const void* p) {
 // Block pools
 // ---------------------------------------------------------------------------
 
+static NodeReclaim heap_reclaim;
+
+NodeReclaim node_heap_reclaim_set(NodeReclaim reclaim) {
+    NodeReclaim old = heap_reclaim;
+    heap_reclaim = reclaim;
+    return old;
+}
+
+// Before a new slab: memory held elsewhere and no longer needed goes back
+// to the system first.
+static void heap_reclaim_ask() {
+    if (heap_reclaim.give_back != nullptr) heap_reclaim.give_back(heap_reclaim.context);
+}
+
 // Pair records are carved from slabs of this many; a free record links to
 // the next through its left field.
 static constexpr size_t PAIR_SLAB_RECORDS = 4096;
@@ -158,6 +172,7 @@ PairNode* pair_block_new_slow() {
         return static_cast<PairNode*>(node_heap_block(sizeof(PairNode)));
     }
     if (pair_fresh == pair_fresh_end) {
+        heap_reclaim_ask();
         size_t bytes = sizeof(PairNode) * PAIR_SLAB_RECORDS;
         auto* slab = static_cast<PairNode*>(arena_take(pair_arena, bytes));
         if (slab == nullptr) slab = static_cast<PairNode*>(node_heap_block(bytes));
@@ -223,6 +238,7 @@ static Node* leaf_arena_new(int k) {
     }
     size_t record = LEAF_CLASS_BYTES[k];
     if (pool.fresh == pool.fresh_end) {
+        heap_reclaim_ask();
         auto* slab = static_cast<u8*>(arena_take(leaf_arenas[k], record * LEAF_SLAB_RECORDS));
         if (slab == nullptr) return nullptr;
         pool.fresh = slab;

@@ -126,6 +126,18 @@ void* node_heap_block(size_t bytes);
 // once allowed, it stays so for the process.
 void node_heap_leaf_arenas_allow();
 
+// Whoever holds memory it no longer needs, asked to give it back before the
+// node store takes a new slab of records: a deep recursion's stack pages,
+// once it has returned, are then reused for the values it returns.
+struct NodeReclaim {
+    void (*give_back)(void* context) = nullptr;
+    void* context = nullptr;
+};
+
+// Sets the one reclaim the node store asks (none by default) and returns the
+// one it replaces, for its holder to put back when it goes.
+NodeReclaim node_heap_reclaim_set(NodeReclaim reclaim);
+
 // The bytes the block of a leaf may use, header included: the text area
 // runs to there.
 size_t leaf_block_usable(const Node* leaf);
