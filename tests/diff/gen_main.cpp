@@ -1061,6 +1061,127 @@ std::string shape_choice(Random& rnd) {
     return main_printing(shows, rnd.chance(50) ? "0" : "testa 3") + ",\n" + defs;
 }
 
+// Lazy combinators saturated in the text around lambdas and closed values
+// (I, K and H with a truth written out, ? between lambdas, V and J pairs
+// and a constant holding one, taken apart with K and H): what a contraction
+// gives back is a lambda, whose binder may hide a local and whose body waits
+// for its argument, or the program's own node, which = and # and same and
+// diff compare by identity. Then recursions that apply a function held in a
+// local, given more arguments than they bind.
+std::string shape_contractions(Random& rnd) {
+    static const char* const LOCALS[] = {"x", "n", "k", "y"};
+    std::string x = rnd.pick(LOCALS), o = x == "n" ? "k" : "n";
+    static const char* const FORMS[] = {
+        "I ($X\\$X+$O)", "I ($X\\w{puts [boom]}$O)", "(I ($X\\$X*$O)) 3", "I I ($X\\$X-$O)",
+        "K ($X\\$X+$O) 0", "H 0 ($X\\$X*2)", "(K ($X\\$X+$O) 0) 4", "K?($X\\$X+1)?(z\\z)", "yes?($X\\$O)?(z\\z)",
+        "(H?(z\\z)?($X\\$X+$O)) 5", "V ($X\\$X+$O) (z\\z) K", "(V 0 ($X\\$X*$O) H) 2", "J ($X\\$X) 0 1 K",
+        "(pf K) $O", "(pf H) $O", "f{pf K}f $X", "pf K", "same (I (plus 2)) (I (plus 2))",
+        "same (pv K) (pv K)", "diff (pv H) (pv H)", "same (K (V 1 2) 0) (V 1 2)", "(K [ab] 0)=[ab]",
+        "same (H 0 (z\\z)) (I (z\\z))", "(I (plus $O))=(plus $O)", "same (J (plus 1) 0 K K) (J (plus 1) 0 K K)",
+        "upto (p\\p<$O+3) 0 7", "upto (p\\p<4) $O (1+6)", "whl (p\\(p K)<$O+5) (p\\V ((p K)+1) ((p H)+(p K))) (V 0 0) H",
+        "y{upto (p\\p<3)}y 0 5", "I ($X{7}$X+$O)", "K ($X\\$O\\$X+$O) 0 1 2",
+    };
+    std::vector<std::string> forms;
+    for (int i = 2 + rnd.below(5); i > 0; i--) forms.push_back(rnd.pick(FORMS));
+    std::string body;
+    for (auto& f : forms) {
+        std::string t;
+        for (size_t i = 0; i < f.size(); i++) {
+            if (f[i] == '$' && i + 1 < f.size() && (f[i + 1] == 'X' || f[i + 1] == 'O')) {
+                t += f[i + 1] == 'X' ? x : o;
+                i++;
+            } else {
+                t += f[i];
+            }
+        }
+        body += "e{puts(lisp(" + t + "))}";
+    }
+    std::string defs = "yes\\K,\npf\\V (x\\x+1) (y\\y*3),\npv\\V (plus 1) 0,\n";
+    defs += "upto\\c\\x\\(c x) (upto c (x+1)) I,\nwhl\\t\\s\\v\\(t v) (whl t s (s v)) v";
+    std::string last = rnd.chance(30) ? "I (" + x + "\\" + x + ")" : "0";
+    if (rnd.chance(40))  // in the main expression, over locals of its lets
+        return "a\\" + x + "{" + num(rnd.below(9)) + "}" + o + "{" + num(rnd.below(9)) + "}" + body + last + ",\n" + defs;
+    return main_printing({"go " + num(rnd.below(9)) + " " + num(rnd.below(9))}, last) + ",\ngo\\" + x + "\\" + o + "\\" +
+           body + "0,\n" + defs;
+}
+
+// Loops and recursions over a count that the program's last line sets,
+// size\N, in the spellings the language allows: run_diff runs each such
+// program also at other sizes and compares what each engine's cost does as
+// the size grows (its work and its peak memory). Each step keeps or drops
+// the same things on both engines.
+std::string shape_cost(Random& rnd) {
+    // Each loop with the largest size at which run_diff's largest run (a
+    // hundred times size) stays within a second or two on the term machine.
+    struct Loop {
+        const char* text;
+        int largest;
+    };
+    static const Loop LOOPS[] = {
+        // tail loops, their choices spelled every way
+        {"loop 0 0", 3000},
+        {"lp2 0 0", 3000},
+        {"Y (r\\i\\s\\i<size?r (i+1) (s+i)?s) 0 0", 2000},
+        // closures and contractions made at every step
+        {"clo 0 0", 2000},
+        {"con 0 0", 2000},
+        {"ids 0 0", 2000},
+        // pair states
+        {"fibp 0 (V 0 1)", 2000},
+        {"whl (p\\(p K)<size) (p\\V ((p K)+1) ((p H)+(p K)%1000)) (V 0 0) H", 1000},
+        // over-application of a recursion applying a local function
+        {"upto (p\\p<size) 0 7", 2000},
+        {"upto (p\\p<size) 0 (1+6)", 2000},
+        {"y{upto (p\\p<size)}y 0 5", 2000},
+        // lists built and walked, lazily and by accumulation
+        {"sum (build 1 size)", 3000},
+        {"sm (mp (x\\x*2) (build 1 size)) 0", 2000},
+        {"sm (flt (x\\x%3=0) (build 1 size)) 0", 2000},
+        {"fold (s\\x\\s+x) 0 (mp dbl (acc size K))", 2000},
+        {"len (mp (plus 1) (acc size K)) 0", 2000},
+        {"sum (rv (acc size K) K)", 2000},
+        // non-tail recursion
+        {"count size", 3000},
+        {"even size?1?2", 3000},
+        {"msum (msort (mp (x\\(x*7919)%1000) (acc size K)))", 100},
+    };
+    std::string defs =
+        "loop\\i\\s\\i<size?loop (i+1) (s+i)?s,\n"
+        "lp2\\i\\s\\(i=size) s (lp2 (i+1) (s+i%7)),\n"
+        "clo\\i\\s\\i<size?(f{x\\x+i}clo (i+1) (s+f 1)%1000)?s,\n"
+        "con\\i\\s\\i<size?(con (i+1) ((s+((I (x\\x+i)) 1)+((K (plus i) 0) 2))%1000))?s,\n"
+        "ids\\i\\s\\i<size?(ids (i+1) (s+((pf K)=(pf K)?1?2)+((I (plus 2))=(I (plus 2))?1?2)))?s,\n"
+        "pf\\V (x\\x+1) 0,\n"
+        "fibp\\i\\p\\i<size?(b c{p}fibp (i+1) (V c ((b+c)%1000)))?(p H),\n"
+        "whl\\t\\s\\v\\(t v) (whl t s (s v)) v,\n"
+        "upto\\c\\x\\(c x) (upto c (x+1)) I,\n"
+        "build\\i\\n\\n<i?K?J i (build (i+1) n),\n"
+        "acc\\i\\l\\i<1?l?acc (i-1) (J i l),\n"
+        "sum\\l\\l 0 (h\\t\\h+sum(t)),\n"
+        "sm\\l\\s\\l s (h\\t\\sm t (s+h)),\n"
+        "len\\l\\s\\L l?s?(h t{l K}len t (s+1)),\n"
+        "mp\\f\\l\\l K (h\\t\\J (f h) (mp f t)),\n"
+        "flt\\p\\l\\l K (h\\t\\p h?J h (flt p t)?flt p t),\n"
+        "fold\\f\\z\\l\\l z (h\\t\\fold f (f z h) t),\n"
+        "rv\\l\\r\\l r (h\\t\\rv t (J h r)),\n"
+        "dbl\\x\\x*2,\n"
+        "count\\n\\n<1?0?1+count(n-1),\n"
+        "even\\n\\n=0?K?odd(n-1),\nodd\\n\\n=0?H?even(n-1),\n"
+        "split\\l\\L l?V K K?(h t{l K}odd even{split t}V (J h even) odd),\n"
+        "merge\\x\\y\\L x?y?(L y?x?(h t{x K}g u{y K}h<g?J h (merge t y)?J g (merge x u))),\n"
+        "msort\\l\\L l?K?(h t{l K}L t?l?(odd even{split l}merge (msort odd) (msort even))),\n"
+        "msum\\l\\l 0 (h\\t\\h+msum t)";
+    std::vector<std::string> shows;
+    int largest = 1 << 30;
+    for (int i = 1 + rnd.below(2); i > 0; i--) {
+        const Loop& loop = LOOPS[rnd.below(int(std::size(LOOPS)))];
+        shows.push_back(loop.text);
+        if (loop.largest < largest) largest = loop.largest;
+    }
+    int size = largest / 2 + rnd.below(largest / 2 + 1);
+    return main_printing(shows, "0") + ",\n" + defs + ",\nsize\\" + num(size);
+}
+
 // The piece, ignored as a comment, that asks run_diff to run a program also
 // under its address-space limits.
 const char* const UNDER_LIMITS = ",\n[run also under address-space limits]";
@@ -1109,7 +1230,9 @@ std::string program(uint64_t seed, int index) {
     Random rnd{seed * 1000003u + uint64_t(index)};
     rnd.next();
     if (rnd.chance(50)) return typed_program(rnd) + "\n";
-    switch (rnd.below(10)) {
+    switch (rnd.below(13)) {
+    case 10: return shape_contractions(rnd) + "\n";
+    case 11: case 12: return shape_cost(rnd) + "\n";
     case 0: case 1: return shape_shadow(rnd) + "\n";
     case 8: return shape_lambdas(rnd) + "\n";
     case 9: return shape_identity(rnd) + "\n";

@@ -6,12 +6,15 @@
 // only and never installed.
 //
 //   vorn_peak VORN VORN_TERM PROGRAM...
+//   vorn_peak --one BINARY PROGRAM    prints the run's peak in KiB (-1 when
+//                                     it did not end normally)
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -41,8 +44,12 @@ long peak_of(const char* binary, const char* program) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "--one") == 0) {
+        std::printf("%ld\n", peak_of(argv[2], argv[3]));
+        return 0;
+    }
     if (argc < 4) {
-        std::fprintf(stderr, "usage: vorn_peak VORN VORN_TERM PROGRAM...\n");
+        std::fprintf(stderr, "usage: vorn_peak VORN VORN_TERM PROGRAM... | vorn_peak --one BINARY PROGRAM\n");
         return 2;
     }
     int failed = 0;
