@@ -16,10 +16,13 @@
 // not integers and redefined prelude names; a few are broken on purpose. The
 // others are shapes written around one idea each (binders that hide locals,
 // closures, lambda values read by shape, laziness in over-application, line
-// marks, errno, deep recursion, truth tests of every kind), varied at
-// random; those about errno and deep recursion carry a comment piece that
-// asks run_diff to run them also under address-space limits. Every
-// recursion is bounded, so each program ends quickly.
+// marks, errno, deep recursion, truth tests of every kind, lazy combinators
+// saturated in the text around lambdas and closed values, loops over a
+// size), varied at random; those about errno and deep recursion carry a
+// comment piece that asks run_diff to run them also under address-space
+// limits, and the loops end on a line size\N at which run_diff compares the
+// engines' costs as the size grows. Every recursion is bounded, so each
+// program ends quickly.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -1223,6 +1226,16 @@ const char* const PINNED[] = {
     // L tests nested in the list's place past what one unfolding takes (the
     // compiler unfolded them again and again).
     "a\\ff K,\nff\\x\\L (L (L (L (L x 1 2) 3 4) 5 6) 7 8) 9 10",
+    // What a contraction of the text gives back was read as written: a
+    // lambda became the prelude's \ applied to a local's value and its body
+    // run at once; a closed value was built anew, so same told it apart.
+    "a\\x{5}y{puts(lisp (I (x\\x+1)))}y{I (x\\z{puts [boom]}x)}I (x\\x)",
+    "a\\go 4,\ngo\\x\\f{pr K}f x,\npr\\V (x\\x+1) 0",
+    "a\\x{puts(lisp (same (I (plus 2)) (I (plus 2))))}x{puts(lisp (same (pr K) (pr K)))}"
+    "x{puts(lisp (same (K (V 1 2) 0) (V 1 2)))}0,\npr\\V (plus 1) 0",
+    // A recursion applying a function held in a local, over-applied: code
+    // was compiled at every step and kept (its costs are compared).
+    "a\\upto (p\\p<size) 0 7,\nupto\\c\\x\\(c x) (upto c (x+1)) I,\nsize\\2000",
 };
 
 std::string program(uint64_t seed, int index) {
