@@ -331,6 +331,7 @@ bool core_spine(Run& run, const Node* t, Spine* out, bool list_tests) {
         next.whole = out->n == k ? contracted.node : nullptr;
         *out = next;
     }
+    out->whole = nullptr;  // still rewriting: read no further
     return true;
 }
 

@@ -398,7 +398,7 @@ PreludeMeanings core_read_prelude();
 // argument outside it: the term itself if nothing was rewritten, else what
 // the last contraction gave back (a lambda, a let, the program's own closed
 // value), for the caller to read again as a term of its own; null when
-// arguments remain.
+// arguments remain, or when the rewrites stopped at their bound.
 struct Spine {
     Node* head;
     Node* args[MAX_ARGS];

@@ -1123,7 +1123,7 @@ std::string shape_cost(Random& rnd) {
     static const Loop LOOPS[] = {
         // tail loops, their choices spelled every way
         {"loop 0 0", 3000},
-        {"lp2 0 0", 3000},
+        {"lpe 0 0", 3000},
         {"Y (r\\i\\s\\i<size?r (i+1) (s+i)?s) 0 0", 2000},
         // closures and contractions made at every step
         {"clo 0 0", 2000},
@@ -1150,8 +1150,8 @@ std::string shape_cost(Random& rnd) {
     };
     std::string defs =
         "loop\\i\\s\\i<size?loop (i+1) (s+i)?s,\n"
-        "lp2\\i\\s\\(i=size) s (lp2 (i+1) (s+i%7)),\n"
-        "clo\\i\\s\\i<size?(f{x\\x+i}clo (i+1) (s+f 1)%1000)?s,\n"
+        "lpe\\i\\s\\(i=size) s (lpe (i+1) (s+i%7)),\n"
+        "clo\\i\\s\\i<size?(f{x\\x+i}clo (i+1) ((s+(f 1))%1000))?s,\n"
         "con\\i\\s\\i<size?(con (i+1) ((s+((I (x\\x+i)) 1)+((K (plus i) 0) 2))%1000))?s,\n"
         "ids\\i\\s\\i<size?(ids (i+1) (s+((pf K)=(pf K)?1?2)+((I (plus 2))=(I (plus 2))?1?2)))?s,\n"
         "pf\\V (x\\x+1) 0,\n"
@@ -1170,10 +1170,10 @@ std::string shape_cost(Random& rnd) {
         "dbl\\x\\x*2,\n"
         "count\\n\\n<1?0?1+count(n-1),\n"
         "even\\n\\n=0?K?odd(n-1),\nodd\\n\\n=0?H?even(n-1),\n"
-        "split\\l\\L l?V K K?(h t{l K}odd even{split t}V (J h even) odd),\n"
+        "split\\l\\L l?V K K?(h t{l K}b c{split t}V (J h c) b),\n"
         "merge\\x\\y\\L x?y?(L y?x?(h t{x K}g u{y K}h<g?J h (merge t y)?J g (merge x u))),\n"
-        "msort\\l\\L l?K?(h t{l K}L t?l?(odd even{split l}merge (msort odd) (msort even))),\n"
-        "msum\\l\\l 0 (h\\t\\h+msum t)";
+        "msort\\l\\L l?K?(h t{l K}L t?l?(b c{split l}merge (msort b) (msort c))),\n"
+        "msum\\l\\l 0 (h\\t\\h+(msum t))";
     std::vector<std::string> shows;
     int largest = 1 << 30;
     for (int i = 1 + rnd.below(2); i > 0; i--) {
