@@ -158,7 +158,7 @@ bool small_of(Value v, i64* out) {
 template <class T>
 class GrowStack {
 public:
-    GrowStack() : capacity_(INITIAL), limit_(INITIAL) {
+    GrowStack() : limit_(INITIAL), capacity_(INITIAL) {
         ErrnoGuard keep;
         void* p = mmap(nullptr, INITIAL * sizeof(T), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         VORN_ASSERT(p != MAP_FAILED);
@@ -218,8 +218,8 @@ private:
 
     T* data_;
     size_t size_ = 0;
-    size_t capacity_;
     size_t limit_;  // no entry at or above it was written since pages were last given back
+    size_t capacity_;
 };
 
 struct Frame {
@@ -232,6 +232,10 @@ struct Frame {
 // runs, the frame's values below its operands are folded away (see call),
 // so that a deep recursion keeps no dead locals.
 constexpr uint32_t FOLDED = uint32_t(1) << 31;
+
+// The values on the stack past which a recursion counts as deep, for
+// folding.
+constexpr size_t FOLD_DEPTH = 4096;
 
 // What a head found at run time is, for applying it.
 struct HeadView {
@@ -510,8 +514,10 @@ private:
         Frame& caller = frames_.back();
         uint32_t locals = caller.code->locals;
         uint32_t from = caller.base + locals;
-        // Not worth it for one local when more values would move.
-        if (locals < 2 && values_.size() - from > locals) return args;
+        // Not worth it when more values would move than locals go, unless
+        // two or more go at each level of a deep recursion.
+        size_t top = values_.size();
+        if (top - from > locals && (locals < 2 || top < FOLD_DEPTH)) return args;
         for (size_t i = from; i < values_.size(); ++i) values_[i - locals] = values_[i];
         values_.resize(values_.size() - locals);
         caller.pc |= FOLDED;
