@@ -449,7 +449,7 @@ private:
         Function& g = compile_global(run_, d->node, h);
         bool in_place = tiny_body(d->node) && inline_depth() < MAX_INLINE_DEPTH;
         if (n == arity && !in_place) return call(g, s.args, n, scope, live, tail);
-        if (!core_settled(run_, g) || in_place) {
+        if (in_place || !core_settled(run_, g)) {
             if (Function* over = in_place ? nullptr : over_function(g, s.args + arity, n - int(arity)))
                 return call(*over, s.args, n, scope, live, tail);
             return inline_call(t, d->node, s, scope, live, tail);
