@@ -72,7 +72,7 @@ size_t stack_mappable(size_t bytes) {
 
 // Reads the byte at address, which a stack that grows on demand maps by
 // growing down to it. Not instrumented: the address lies below every frame.
-[[gnu::noinline, gnu::no_sanitize("address")]] void stack_touch(uintptr_t address) {
+__attribute__((noinline, no_sanitize("address"))) void stack_touch(uintptr_t address) {
     (void)*reinterpret_cast<volatile const char*>(address);
 }
 
