@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <initializer_list>
@@ -31,6 +32,15 @@ size_t stack_memory_limit() {
 // than any thread of this process is given.
 constexpr size_t STACK_ASSUMED_BYTES = size_t(4) << 20;
 
+// STACK_ASSUMED_BYTES, or half the stack limit when that is less: the limit
+// bounds the process's first thread, whose stack also holds what lies above
+// the caller.
+size_t stack_assumed_bytes() {
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return STACK_ASSUMED_BYTES;
+    return std::min(STACK_ASSUMED_BYTES, size_t(limit.rlim_cur) / 2);
+}
+
 // The lowest usable address of the calling thread's stack: above its guard
 // pages, if the host counts them in the stack it reports. For the process's
 // first thread the host reports how far the stack may grow under its stack
@@ -38,7 +48,7 @@ constexpr size_t STACK_ASSUMED_BYTES = size_t(4) << 20;
 uintptr_t stack_low_end() {
     ErrnoGuard keep;  // the host may read its own tables to answer
     uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-    uintptr_t low = here - STACK_ASSUMED_BYTES;
+    uintptr_t low = here - stack_assumed_bytes();
     pthread_attr_t attr;
     if (pthread_getattr_np(pthread_self(), &attr) != 0) return low;
     void* base = nullptr;
