@@ -2,8 +2,11 @@
 #include "stack.h"
 
 #include <pthread.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <initializer_list>
@@ -29,12 +32,23 @@ size_t stack_memory_limit() {
 // than any thread of this process is given.
 constexpr size_t STACK_ASSUMED_BYTES = size_t(4) << 20;
 
+// STACK_ASSUMED_BYTES, or half the stack limit when that is less: the limit
+// bounds the process's first thread, whose stack also holds what lies above
+// the caller.
+size_t stack_assumed_bytes() {
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return STACK_ASSUMED_BYTES;
+    return std::min(STACK_ASSUMED_BYTES, size_t(limit.rlim_cur) / 2);
+}
+
 // The lowest usable address of the calling thread's stack: above its guard
-// pages, if the host counts them in the stack it reports.
+// pages, if the host counts them in the stack it reports. For the process's
+// first thread the host reports how far the stack may grow under its stack
+// limit, not what an address-space limit leaves (stack_claim bounds that).
 uintptr_t stack_low_end() {
     ErrnoGuard keep;  // the host may read its own tables to answer
     uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-    uintptr_t low = here - STACK_ASSUMED_BYTES;
+    uintptr_t low = here - stack_assumed_bytes();
     pthread_attr_t attr;
     if (pthread_getattr_np(pthread_self(), &attr) != 0) return low;
     void* base = nullptr;
@@ -46,6 +60,30 @@ uintptr_t stack_low_end() {
     }
     pthread_attr_destroy(&attr);
     return low;
+}
+
+// The lowest address the calling thread's stack may use; 0 until measured.
+thread_local uintptr_t stack_low = 0;
+
+// The largest of bytes, bytes / 2 ... down to a page that the host would map
+// now, as it maps a new thread's stack; 0 when not even a page. Errno is
+// left as it was.
+size_t stack_mappable(size_t bytes) {
+    ErrnoGuard keep;
+    size_t page = size_t(sysconf(_SC_PAGESIZE));
+    for (; bytes >= page; bytes /= 2) {
+        void* trial = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (trial == MAP_FAILED) continue;
+        munmap(trial, bytes);
+        return bytes;
+    }
+    return 0;
+}
+
+// Reads the byte at address, which a stack that grows on demand maps by
+// growing down to it. Not instrumented: the address lies below every frame.
+__attribute__((noinline, no_sanitize("address"))) void stack_touch(uintptr_t address) {
+    (void)*reinterpret_cast<volatile const char*>(address);
 }
 
 }  // namespace
@@ -60,7 +98,16 @@ size_t stack_run_bytes() {
 }
 
 size_t stack_room() {
-    thread_local uintptr_t low = stack_low_end();  // each thread has its own stack
+    if (stack_low == 0) stack_low = stack_low_end();  // each thread has its own stack
     uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-    return here > low ? here - low : 0;
+    return here > stack_low ? here - stack_low : 0;
+}
+
+void stack_claim(size_t bytes) {
+    uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    uintptr_t low = stack_low_end();
+    size_t claimed = stack_mappable(bytes);
+    if (here - low > claimed) low = here - claimed;
+    stack_touch(low);  // from here on no page of the room can be refused
+    stack_low = low;
 }

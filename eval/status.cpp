@@ -2,8 +2,11 @@
 #include "status.h"
 
 #include <pthread.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "errno_guard.h"
+#include "stack.h"
 
 int status_exit_code(uint32_t status) {
     if (status == 0) return 0;
@@ -25,15 +28,45 @@ void* thread_call_run(void* raw) {
     return nullptr;
 }
 
-// Starts call on a new thread with the given stack; false when refused. A
-// refused stack mapping leaves errno as it was.
-bool status_thread_start(pthread_t& thread, size_t stack_bytes, ThreadCall& call) {
+// A run thread's stack, mapped here rather than by the thread library: the
+// library keeps the stack of a thread it failed to start in its cache, where
+// it holds address space the heap then cannot have.
+struct ThreadStack {
+    void* mapping = nullptr;
+    size_t mapped = 0;
+};
+
+// Maps stack_bytes of stack above one guard page; false when refused.
+bool status_stack_map(ThreadStack& stack, size_t stack_bytes) {
+    size_t page = size_t(sysconf(_SC_PAGESIZE));
+    size_t bytes = (stack_bytes + page - 1) / page * page + page;
+    void* mapping = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (mapping == MAP_FAILED) return false;
+    mprotect(mapping, page, PROT_NONE);  // the guard; a stack without one still serves
+    stack.mapping = mapping;
+    stack.mapped = bytes;
+    return true;
+}
+
+void status_stack_unmap(ThreadStack& stack) {
+    munmap(stack.mapping, stack.mapped);
+}
+
+// Starts call on a new thread on a stack of stack_bytes mapped into stack;
+// false when refused, with nothing left mapped. A refused start leaves errno
+// as it was.
+bool status_thread_start(pthread_t& thread, ThreadStack& stack, size_t stack_bytes, ThreadCall& call) {
     ErrnoGuard keep;
+    if (!status_stack_map(stack, stack_bytes)) return false;
+    size_t page = size_t(sysconf(_SC_PAGESIZE));
     pthread_attr_t attr;
-    if (pthread_attr_init(&attr) != 0) return false;
-    bool started = pthread_attr_setstacksize(&attr, stack_bytes) == 0 &&
-                   pthread_create(&thread, &attr, thread_call_run, &call) == 0;
-    pthread_attr_destroy(&attr);
+    bool started = false;
+    if (pthread_attr_init(&attr) == 0) {
+        started = pthread_attr_setstack(&attr, static_cast<char*>(stack.mapping) + page, stack.mapped - page) == 0 &&
+                  pthread_create(&thread, &attr, thread_call_run, &call) == 0;
+        pthread_attr_destroy(&attr);
+    }
+    if (!started) status_stack_unmap(stack);
     return started;
 }
 
@@ -43,10 +76,13 @@ uint32_t status_run_on_thread(size_t stack_bytes, size_t min_bytes, uint32_t (*b
     ThreadCall call{body, arg, 0};
     pthread_t thread;
     for (size_t bytes = stack_bytes; bytes >= min_bytes && bytes > 0; bytes /= 2) {
-        if (status_thread_start(thread, bytes, call)) {
+        ThreadStack stack;
+        if (status_thread_start(thread, stack, bytes, call)) {
             pthread_join(thread, nullptr);
+            status_stack_unmap(stack);
             return call.result;
         }
     }
+    stack_claim(stack_bytes);  // the same room a thread would have had
     return body(arg);
 }

@@ -14,10 +14,9 @@ constexpr uint32_t STATUS_ERROR = 0x80000000u;
 // space is taken until the nesting reaches it.
 constexpr size_t RUN_STACK_BYTES = size_t(4) << 30;
 // The least stack a run's thread settles for when the host refuses more.
-// Small is still better than the calling thread's stack: a thread's stack is
-// mapped whole when the thread starts, while the calling thread's grows page
-// by page and faults when an address-space limit is reached first. Nesting
-// is bounded by the stack obtained, whatever its size.
+// Small is still better than the calling thread's stack, which has to be
+// grown by hand before the run (stack_claim) and is shared with what ran
+// before it. Nesting is bounded by the stack obtained, whatever its size.
 constexpr size_t RUN_STACK_MIN_BYTES = size_t(4) << 20;
 
 // The process exit code for a 32-bit status: 0 stays 0; a non-zero status
@@ -27,8 +26,9 @@ int status_exit_code(uint32_t status);
 
 // Runs body(arg) on a new thread with a stack of stack_bytes, or of half as
 // much and so on down to min_bytes when the host refuses, waits for it and
-// returns its result. When no such thread can be made at all, body runs on
-// the calling thread instead. Either way errno is as body's thread had it
-// before: a new thread's errno starts at 0, and the attempts leave the
-// caller's as they found it.
+// returns its result. When no such thread can be made at all (a process
+// limit, say), body runs on the calling thread instead, once stack_claim has
+// bounded that thread's stack to what a thread of stack_bytes would have got.
+// Either way errno is as body's thread had it before: a new thread's errno
+// starts at 0, and the attempts leave the caller's as they found it.
 uint32_t status_run_on_thread(size_t stack_bytes, size_t min_bytes, uint32_t (*body)(void*), void* arg);

@@ -1,6 +1,8 @@
-// The run's C stack: the size asked for under a memory limit, and the room
-// left on threads of known stacks.
+// The run's C stack: the size asked for under a memory limit, the room left
+// on threads of known stacks, and the room a claim leaves.
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 #include "stack.h"
 #include "stack_fixture.h"
@@ -53,6 +55,26 @@ TEST(Stack, RoomOfTheThreadsStack) {
     volatile char here[1] = {0};
     EXPECT_LT(stack_test_room_below(here), stack_room());
     EXPECT_GT(stack_room(), 0u);  // the test's own thread has a stack too
+}
+
+// The room a claim leaves: what was claimed, never more than the thread's
+// own stack; errno as it was.
+struct StackClaim {
+    size_t claim, expected;
+};
+
+uint32_t stack_test_claimed(void* arg) {
+    auto* c = static_cast<StackClaim*>(arg);
+    errno = EINTR;
+    stack_claim(c->claim);
+    size_t room = stack_room();
+    return errno == EINTR && room <= c->expected && room >= c->expected - c->expected / 8;
+}
+
+TEST(Stack, ClaimBoundsTheRoom) {
+    const size_t MIB = size_t(1) << 20;
+    StackClaim cases[] = {{MIB, MIB}, {64 * MIB, 8 * MIB}, {RUN_STACK_BYTES, 8 * MIB}};
+    for (auto c : cases) EXPECT_EQ(stack_test::run_on_stack(8 * MIB, stack_test_claimed, &c), 1u) << c.claim;
 }
 
 }  // namespace
