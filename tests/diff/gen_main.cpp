@@ -1075,30 +1075,19 @@ std::string shape_contractions(Random& rnd) {
     static const char* const LOCALS[] = {"x", "n", "k", "y"};
     std::string x = rnd.pick(LOCALS), o = x == "n" ? "k" : "n";
     static const char* const FORMS[] = {
-        "I ($X\\$X+$O)", "I ($X\\w{puts [boom]}$O)", "(I ($X\\$X*$O)) 3", "I I ($X\\$X-$O)",
-        "K ($X\\$X+$O) 0", "H 0 ($X\\$X*2)", "(K ($X\\$X+$O) 0) 4", "K?($X\\$X+1)?(z\\z)", "yes?($X\\$O)?(z\\z)",
-        "(H?(z\\z)?($X\\$X+$O)) 5", "V ($X\\$X+$O) (z\\z) K", "(V 0 ($X\\$X*$O) H) 2", "J ($X\\$X) 0 1 K",
-        "(pf K) $O", "(pf H) $O", "f{pf K}f $X", "pf K", "same (I (plus 2)) (I (plus 2))",
+        "I ($H\\$H+$T)", "I ($H\\w{puts [boom]}$T)", "(I ($H\\$H*$T)) 3", "I I ($H\\$H-$T)",
+        "K ($H\\$H+$T) 0", "H 0 ($H\\$H*2)", "(K ($H\\$H+$T) 0) 4", "K?($H\\$H+1)?(z\\z)", "yes?($H\\$T)?(z\\z)",
+        "(H?(z\\z)?($H\\$H+$T)) 5", "V ($H\\$H+$T) (z\\z) K", "(V 0 ($H\\$H*$T) H) 2", "J ($H\\$H) 0 1 K",
+        "(pf K) $T", "(pf H) $T", "f{pf K}f $H", "pf K", "same (I (plus 2)) (I (plus 2))",
         "same (pv K) (pv K)", "diff (pv H) (pv H)", "same (K (V 1 2) 0) (V 1 2)", "(K [ab] 0)=[ab]",
-        "same (H 0 (z\\z)) (I (z\\z))", "(I (plus $O))=(plus $O)", "same (J (plus 1) 0 K K) (J (plus 1) 0 K K)",
-        "upto (p\\p<$O+3) 0 7", "upto (p\\p<4) $O (1+6)", "whl (p\\(p K)<$O+5) (p\\V ((p K)+1) ((p H)+(p K))) (V 0 0) H",
-        "y{upto (p\\p<3)}y 0 5", "I ($X{7}$X+$O)", "K ($X\\$O\\$X+$O) 0 1 2",
+        "same (H 0 (z\\z)) (I (z\\z))", "(I (plus $T))=(plus $T)", "same (J (plus 1) 0 K K) (J (plus 1) 0 K K)",
+        "upto (p\\p<$T+3) 0 7", "upto (p\\p<4) $T (1+6)", "whl (p\\(p K)<$T+5) (p\\V ((p K)+1) ((p H)+(p K))) (V 0 0) H",
+        "y{upto (p\\p<3)}y 0 5", "I ($H{7}$H+$T)", "K ($H\\$T\\$H+$T) 0 1 2",
     };
     std::vector<std::string> forms;
     for (int i = 2 + rnd.below(5); i > 0; i--) forms.push_back(rnd.pick(FORMS));
     std::string body;
-    for (auto& f : forms) {
-        std::string t;
-        for (size_t i = 0; i < f.size(); i++) {
-            if (f[i] == '$' && i + 1 < f.size() && (f[i + 1] == 'X' || f[i + 1] == 'O')) {
-                t += f[i + 1] == 'X' ? x : o;
-                i++;
-            } else {
-                t += f[i];
-            }
-        }
-        body += "e{puts(lisp(" + t + "))}";
-    }
+    for (auto& f : forms) body += "e{puts(lisp(" + fill_in(f, x, o) + "))}";
     std::string defs = "yes\\K,\npf\\V (x\\x+1) (y\\y*3),\npv\\V (plus 1) 0,\n";
     defs += "upto\\c\\x\\(c x) (upto c (x+1)) I,\nwhl\\t\\s\\v\\(t v) (whl t s (s v)) v";
     std::string last = rnd.chance(30) ? "I (" + x + "\\" + x + ")" : "0";
