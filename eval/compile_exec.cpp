@@ -6,6 +6,9 @@
 // rest of a recursion on the machine.
 #include <sys/mman.h>
 #include <unistd.h>
+#ifdef VORN_SANITIZED
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
@@ -163,8 +166,12 @@ public:
         void* p = mmap(nullptr, INITIAL * sizeof(T), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         VORN_ASSERT(p != MAP_FAILED);
         data_ = static_cast<T*>(p);
+        watch(true);
     }
-    ~GrowStack() { munmap(data_, capacity_ * sizeof(T)); }
+    ~GrowStack() {
+        watch(false);
+        munmap(data_, capacity_ * sizeof(T));
+    }
     GrowStack(const GrowStack&) = delete;
     GrowStack& operator=(const GrowStack&) = delete;
 
@@ -208,12 +215,26 @@ private:
             ErrnoGuard keep;
             size_t larger = capacity_;
             while (larger < size_ + k) larger *= 2;
+            watch(false);
             void* p = mremap(data_, capacity_ * sizeof(T), larger * sizeof(T), MREMAP_MAYMOVE);
             VORN_ASSERT(p != MAP_FAILED);
             data_ = static_cast<T*>(p);
             capacity_ = larger;
+            watch(true);
         }
         limit_ = std::min(capacity_, size_ + k + KEEP);
+    }
+
+    // LeakSanitizer looks for references on the heap and on threads'
+    // stacks only: these pages are named to it, so that the nodes a run
+    // holds when the program ends through exit do not count as leaked.
+    void watch([[maybe_unused]] bool on) {
+#ifdef VORN_SANITIZED
+        if (on)
+            __lsan_register_root_region(data_, capacity_ * sizeof(T));
+        else
+            __lsan_unregister_root_region(data_, capacity_ * sizeof(T));
+#endif
     }
 
     T* data_;
