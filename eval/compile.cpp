@@ -15,6 +15,7 @@
 #include "comparisons.h"
 #include "compiled.h"
 #include "ends.h"
+#include "order.h"
 #include "stack.h"
 #include "tables.h"
 #include "tag.h"
@@ -1184,11 +1185,8 @@ Node* inline_block_term(Run& run, Function& g, const u8* held, int m, Node* cons
     return core_apply(run, head, given, k);
 }
 
-}  // namespace
-
-Function& compile_block(Run& run, DispatchSite& site, const BlockKey& key) {
-    for (auto& entry : site.blocks)
-        if (entry.first == key) return *entry.second;
+// The block of a site's path, not yet kept anywhere.
+Function block_function(DispatchSite& site, const BlockKey& key, Run& run) {
     Function f;
     f.kind = FunctionKind::BLOCK;
     f.site = &site;
@@ -1244,9 +1242,43 @@ Function& compile_block(Run& run, DispatchSite& site, const BlockKey& key) {
     }
     f.arity = int(f.param_letters.size());
     if (f.term == nullptr) f.tried = true;  // never compiles
+    return f;
+}
+
+// An INLINE block placed before with the same function, term and
+// parameters, or null: a recursion through one function, placed inline
+// site after site, meets its own block again.
+Function* block_placed_before(Run& run, const Function& f) {
+    auto it = run.inline_blocks.find(f.key.what);
+    if (f.term == nullptr || it == run.inline_blocks.end()) return nullptr;
+    for (Function* b : it->second)
+        if (b->key == f.key && b->param_letters == f.param_letters && term_compare_nodes(b->term, f.term) == 0)
+            return b;
+    return nullptr;
+}
+
+}  // namespace
+
+Function& compile_block(Run& run, DispatchSite& site, const BlockKey& key) {
+    for (auto& entry : site.blocks)
+        if (entry.first == key) return *entry.second;
+    Function f = block_function(site, key, run);
+    bool placed = key.path == BlockPath::INLINE;
+    if (placed && site.depth >= MAX_INLINE_DEPTH) {
+        // Past the bound only code made already runs; else the machine
+        // takes the application (a block that never compiles).
+        if (Function* before = block_placed_before(run, f)) {
+            site.blocks.emplace_back(key, before);
+            return *before;
+        }
+        f.term = nullptr;
+        f.tried = true;
+        placed = false;
+    }
     run.functions.push_back(std::move(f));
     Function* block = &run.functions.back();
     site.blocks.emplace_back(key, block);
+    if (placed && block->term != nullptr) run.inline_blocks[key.what].push_back(block);
     return *block;
 }
 

@@ -970,24 +970,23 @@ private:
                 Function* shape = nullptr;
                 if (callable_settled(view, head, &shape))
                     return take_block(site, {BlockPath::OVER, remaining}, base, nullptr, 0, true, final);
-                if (site.depth < MAX_INLINE_DEPTH) {
-                    // The body in place: a global's with the arguments it
-                    // holds, a closure's shape with its holes.
-                    Value held[MAX_ARGS];
-                    if (view.function != nullptr) {
-                        int m = view.stored > 0 ? stored_arguments(head, held) : 0;
-                        return take_block(site, {BlockPath::INLINE, m, view.function}, base, held, m, false, final);
-                    }
-                    if (Closure* c = view.closure)
-                        return take_block(site, {BlockPath::INLINE, int(c->count), c->site}, base, c->values,
-                                          int(c->count), false, final);
-                    std::vector<Node*>& holes = run_.hole_scratch;  // shape's, from callable_settled
-                    if (shape != nullptr && holes.size() <= 26) {
-                        Value found[26];
-                        for (size_t i = 0; i < holes.size(); ++i) found[i] = value_of_node(holes[i]);
-                        return take_block(site, {BlockPath::INLINE, int(holes.size()), shape}, base, found,
-                                          int(holes.size()), false, final);
-                    }
+                // The body in place (past the depth bound, a block made before
+                // for it, else the machine): a global's with the arguments it
+                // holds, a closure's shape with its holes.
+                Value held[MAX_ARGS];
+                if (view.function != nullptr) {
+                    int m = view.stored > 0 ? stored_arguments(head, held) : 0;
+                    return take_block(site, {BlockPath::INLINE, m, view.function}, base, held, m, false, final);
+                }
+                if (Closure* c = view.closure)
+                    return take_block(site, {BlockPath::INLINE, int(c->count), c->site}, base, c->values,
+                                      int(c->count), false, final);
+                std::vector<Node*>& holes = run_.hole_scratch;  // shape's, from callable_settled
+                if (shape != nullptr && holes.size() <= 26) {
+                    Value found[26];
+                    for (size_t i = 0; i < holes.size(); ++i) found[i] = value_of_node(holes[i]);
+                    return take_block(site, {BlockPath::INLINE, int(holes.size()), shape}, base, found,
+                                      int(holes.size()), false, final);
                 }
                 break;
             }

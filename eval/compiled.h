@@ -225,9 +225,10 @@ inline constexpr int MAX_ARGS = 16;
 
 // How many bodies may be placed inline one inside the other on the way to a
 // piece of code, counting those a dispatch's blocks placed and those the
-// compiler placed inside them: past it the machine takes the application.
-// So the code a run makes stays bounded by the program's text, however long
-// a recursion placed inline runs.
+// compiler placed inside them: past it a block placed before with the same
+// term runs again, else the machine takes the application. So the code a
+// run makes stays bounded by the program's text, however long a recursion
+// placed inline runs.
 inline constexpr int MAX_INLINE_DEPTH = 8;
 
 // An application whose head is known only at run time: (head a1 ... an).
@@ -348,6 +349,8 @@ struct Run {
     std::unordered_map<const Node*, Closure*> static_closures;
     std::unordered_map<const Node*, Function*> sites_by_lambda;
     std::unordered_map<const Node*, NameMeaning> names;  // see core_name_of
+    // The INLINE blocks made, by the function each places.
+    std::unordered_map<const void*, std::vector<Function*>> inline_blocks;
     Run() = default;
     Run(const Run&) = delete;
     Run& operator=(const Run&) = delete;
@@ -466,7 +469,9 @@ Function& compile_global(Run& run, Node* definition, Node* name);
 // on first meeting; null when no letters are left to name them.
 Function* compile_over(Run& run, Function& g, int extra);
 
-// The block of a dispatch path, made on first taking it.
+// The block of a dispatch path, made on first taking it. Past the inline
+// depth bound an INLINE path only finds a block made before (see
+// MAX_INLINE_DEPTH); else its block never compiles.
 Function& compile_block(Run& run, DispatchSite& site, const BlockKey& key);
 
 // The function of a global name's leaf (a function, not a builtin), or null.

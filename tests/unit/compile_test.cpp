@@ -278,6 +278,30 @@ TEST_F(CompileTest, CodeDoesNotGrowWithTheSteps) {
     }
 }
 
+// A chain of closures, each applying the one it holds, over-applied: the
+// body placed inline for the argument left over meets the same block again
+// past the depth bound and runs it, in place of handing the machine a term
+// of the whole chain (closures and terms both held, twice the memory).
+TEST_F(CompileTest, ClosureChainsRunTheirBlockAgain) {
+    struct Case {
+        const char* program;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"a\\ev 2000 (x\\x) I 1,ev\\n\\k\\(n=0) k (ev (n-1) (y\\k y))", "1"},
+        {"a\\k{ev 2000 (x\\x)}k (plus 1) 1,ev\\n\\k\\(n=0) k (ev (n-1) (y\\k y))", "2"},
+        {"a\\ev 2000 (x\\x) (z\\w\\z) 5 6,ev\\n\\k\\(n=0) k (ev (n-1) (y\\k y))", "5"},
+    };
+    for (const Case& c : cases) {
+        eval_load(c.program);
+        CompileCounts counts;
+        NodeRef value = compile_evaluate_main(run_result(), integer_make_leaf(0), &counts);
+        EXPECT_EQ(eval_print(value), c.value) << c.program;
+        EXPECT_EQ(counts.handoffs, 0u) << c.program;
+        EXPECT_LT(counts.blocks, 40u) << c.program;
+    }
+}
+
 // A body nested deeper than the compiler follows is left to the term
 // machine, whole (the main expression) or at each call (a function), with
 // the same value.
