@@ -576,15 +576,16 @@ Closure* closure_new(Function* site, uint32_t count) {
     Closure* c = static_cast<Closure*>(node_heap_block(size));
     c->refs = 1;
     c->site = site;
-    c->head = nullptr;
     c->term = nullptr;
     c->count = count;
+    c->partial = 0;
     return c;
 }
 
 Closure* closure_new_partial(Node* head, uint32_t count) {
     Closure* c = closure_new(nullptr, count);
     c->head = head;
+    c->partial = 1;
     return c;
 }
 

@@ -73,7 +73,7 @@ Node* closure_term(Run& run, Closure* c) {
         if (!ready) continue;
         pending.pop_back();
         if (d->term != nullptr) continue;
-        if (d->head != nullptr) {  // a partial application: the name's spine
+        if (closure_head(d) != nullptr) {  // a partial application: the name's spine
             NodeRef spine = noderef_wrap(d->head);
             for (uint32_t i = 0; i < d->count; ++i)
                 spine = node_make_tagged_app(std::move(spine), value_box(run, value_copy(d->values[i])));
@@ -578,7 +578,7 @@ private:
     HeadView view_head(Value value) {
         HeadView view;
         if (Closure* c = value_closure(value)) {
-            if (c->head != nullptr) {  // a partial application
+            if (closure_head(c) != nullptr) {  // a partial application
                 const LeafSlot& named = leaf_meaning(c->head);
                 view.kind = HeadView::CALLABLE;
                 view.builtin = named.builtin;
@@ -745,7 +745,7 @@ private:
     // for a function's partial application made by code, a longer one.
     Step push_built(uint32_t n, bool tail, Outcome* final) {
         Value head = pop();
-        if (Closure* c = value_closure(head); c != nullptr && c->head != nullptr && c->count + n <= MAX_ARGS) {
+        if (Closure* c = value_closure(head); c != nullptr && closure_head(c) != nullptr && c->count + n <= MAX_ARGS) {
             Closure* longer = closure_new_partial(c->head, c->count + n);
             for (uint32_t i = 0; i < c->count; ++i) longer->values[i] = value_copy(c->values[i]);
             size_t first = values_.size() - n;

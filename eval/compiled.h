@@ -63,14 +63,21 @@ inline constexpr Value UNSET_LOCAL{(u64(1) << 62) | 1};
 // a global function or builtin's name with the values it was given so far.
 // The term is made once, when needed; calls run code on the values
 // without it.
+// A closure of one value takes 40 bytes.
 struct Closure {
     u64 refs;
-    Function* site;   // closure: its term is the lambda; its first count parameters, the letters
-    Node* head;       // partial application: the name's leaf (borrowed from code); else null
-    Node* term;       // the term once made (one reference), else null
+    union {
+        Function* site;  // closure: its term is the lambda; its first count parameters, the letters
+        Node* head;      // partial application: the name's leaf (borrowed from code)
+    };
+    Node* term;  // the term once made (one reference), else null
     uint32_t count;
-    Value values[1];  // count values: the site's letters' (in order), or the arguments given
+    uint32_t partial;  // 1 for a partial application, else 0
+    Value values[1];   // count values: the site's letters' (in order), or the arguments given
 };
+
+// The name's leaf of a partial application, or null for a closure.
+inline Node* closure_head(const Closure* c) { return c->partial ? c->head : nullptr; }
 
 Closure* closure_new(Function* site, uint32_t count);
 // A partial application of the name's leaf head to count values.
