@@ -1186,7 +1186,7 @@ Node* inline_block_term(Run& run, Function& g, const u8* held, int m, Node* cons
 }
 
 // The block of a site's path, not yet kept anywhere.
-Function block_function(DispatchSite& site, const BlockKey& key, Run& run) {
+Function block_function(Run& run, DispatchSite& site, const BlockKey& key) {
     Function f;
     f.kind = FunctionKind::BLOCK;
     f.site = &site;
@@ -1262,7 +1262,7 @@ Function* block_placed_before(Run& run, const Function& f) {
 Function& compile_block(Run& run, DispatchSite& site, const BlockKey& key) {
     for (auto& entry : site.blocks)
         if (entry.first == key) return *entry.second;
-    Function f = block_function(site, key, run);
+    Function f = block_function(run, site, key);
     bool placed = key.path == BlockPath::INLINE;
     if (placed && site.depth >= MAX_INLINE_DEPTH) {
         // Past the bound only code made already runs; else the machine
@@ -1273,7 +1273,6 @@ Function& compile_block(Run& run, DispatchSite& site, const BlockKey& key) {
         }
         f.term = nullptr;
         f.tried = true;
-        placed = false;
     }
     run.functions.push_back(std::move(f));
     Function* block = &run.functions.back();

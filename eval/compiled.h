@@ -62,8 +62,7 @@ inline constexpr Value UNSET_LOCAL{(u64(1) << 62) | 1};
 // lambda the machine's instantiation would make; or a partial application,
 // a global function or builtin's name with the values it was given so far.
 // The term is made once, when needed; calls run code on the values
-// without it.
-// A closure of one value takes 40 bytes.
+// without it. A closure of one value takes 40 bytes.
 struct Closure {
     u64 refs;
     union {
