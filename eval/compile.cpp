@@ -7,6 +7,7 @@
 // unread (a branch not taken, a value nothing reads) the path drops it as it
 // begins. So a frame holds no more than the term machine's instantiated body
 // would.
+#include <algorithm>
 #include <bitset>
 #include <cstring>
 
@@ -198,8 +199,73 @@ private:
                 tpl.letters.push_back(u8('a' + i));
                 tpl.slots.push_back(given ? NO_SLOT : uint32_t(scope.slot[i]));
             }
+        if (core_made(run_, t)) fresh_points(tpl, value);
         run_.templates.push_back(std::move(tpl));
         return uint32_t(run_.templates.size() - 1);
+    }
+
+    // The closed subterms the compiler made in a template's term, each put
+    // under a letter of its own that stands nowhere in the term, so that
+    // every instantiation copies them anew (the program's own nodes hold
+    // none: only made nodes are walked).
+    void fresh_points(Template& tpl, u8 value) {
+        std::vector<Node*> points;
+        std::vector<Node*> pending{tpl.term};
+        while (!pending.empty()) {
+            Node* n = pending.back();
+            pending.pop_back();
+            if (!core_made(run_, n) || node_is_leaf(n)) continue;
+            if (node_free_mask(n) == 0) {
+                points.push_back(n);
+                continue;
+            }
+            pending.push_back(pair_right(n));
+            pending.push_back(pair_left(n));
+        }
+        if (points.empty()) return;
+        uint32_t taken = letters_in(tpl.term) | (value != 0 ? bit(value) : 0);
+        std::vector<Node*> leaves;
+        for (size_t i = 0; i < points.size(); ++i) {
+            u8 x = core_free_letter(taken);
+            if (x == 0) throw CannotCompile{};
+            taken |= bit(x);
+            leaves.push_back(core_letter_leaf(run_, x));
+            tpl.letters.push_back(x);
+            tpl.slots.push_back(FRESH_SLOT | uint32_t(i));
+        }
+        tpl.term = core_keep(run_, replace_nodes(tpl.term, points, leaves));
+        tpl.fresh = std::move(points);
+    }
+
+    // t with each node of points (made subterms of t) replaced by the leaf
+    // of the same index: the made nodes above them are rebuilt, the rest
+    // shared.
+    NodeRef replace_nodes(Node* t, const std::vector<Node*>& points, const std::vector<Node*>& leaves) {
+        std::vector<std::pair<Node*, bool>> pending{{t, false}};
+        std::vector<NodeRef> built;
+        while (!pending.empty()) {
+            auto [n, children_done] = pending.back();
+            pending.pop_back();
+            if (children_done) {
+                NodeRef right = std::move(built.back());
+                built.pop_back();
+                NodeRef left = std::move(built.back());
+                built.pop_back();
+                built.push_back(node_make_tagged_app(std::move(left), std::move(right)));
+                continue;
+            }
+            auto at = std::find(points.begin(), points.end(), n);
+            if (at != points.end()) {
+                built.push_back(noderef_wrap(leaves[size_t(at - points.begin())]));
+            } else if (!core_made(run_, n) || node_is_leaf(n) || node_free_mask(n) == 0) {
+                built.push_back(noderef_wrap(n));
+            } else {
+                pending.push_back({n, true});
+                pending.push_back({pair_right(n), false});
+                pending.push_back({pair_left(n), false});
+            }
+        }
+        return std::move(built.back());
     }
 
     // Where a path that handed its term to the machine goes on with the
@@ -247,12 +313,20 @@ private:
         expression(f_.term, scope, Slots(), true);
     }
 
+    // A dispatch block: its body, or for the strict and over paths the head
+    // found at the site (the letter heading the body) on the site's
+    // arguments, read from the body alone: a block serves every site whose
+    // body and parameters are its own.
     void block() {
         Scope scope = parameters(f_.param_letters);
-        DispatchSite& site = *f_.site;
-        Node* const* args = site.args;
-        int n = int(site.n);
-        uint32_t head = uint32_t(scope.of(site.head_letter));
+        if (f_.key.path != BlockPath::STRICT && f_.key.path != BlockPath::OVER)
+            return expression(f_.term, scope, Slots(), true);
+        Node* head_leaf = nullptr;
+        Node* args[MAX_ARGS];
+        int n = 0;
+        core_spine_parts(f_.term, &head_leaf, args, &n);
+        u8 letter = core_letter(head_leaf);
+        uint32_t head = uint32_t(scope.of(letter));
         if (f_.key.path == BlockPath::STRICT) {
             Slots keep;
             keep.set(head);
@@ -261,26 +335,21 @@ private:
             emit(Instr(Op::TAIL_APPLY, 0, 0, uint32_t(n)));
             return;
         }
-        if (f_.key.path == BlockPath::OVER) {
-            int c = f_.key.count;
-            Slots keep = needs(args + c, n - c, scope);
-            keep.set(head);
-            arguments(args, c, scope, keep);
-            read_local(head, needs(args + c, n - c, scope));
-            Instr apply(Op::APPLY, 0, 0, uint32_t(c));
-            apply.imm = folds();
-            emit(apply);
-            uint32_t r = new_slot();
-            store(r);
-            // The head's letter, free in no argument, names the result.
-            u8 letter = site.head_letter;
-            Scope inner = scope;
-            inner.slot[letter - 'a'] = int(r);
-            Node* rest = core_apply(run_, core_letter_leaf(run_, letter), args + c, n - c);
-            expression(rest, inner, Slots(), true);
-            return;
-        }
-        expression(f_.term, scope, Slots(), true);
+        int c = f_.key.count;
+        Slots keep = needs(args + c, n - c, scope);
+        keep.set(head);
+        arguments(args, c, scope, keep);
+        read_local(head, needs(args + c, n - c, scope));
+        Instr apply(Op::APPLY, 0, 0, uint32_t(c));
+        apply.imm = folds();
+        emit(apply);
+        uint32_t r = new_slot();
+        store(r);
+        // The head's letter, free in no argument, names the result.
+        Scope inner = scope;
+        inner.slot[letter - 'a'] = int(r);
+        Node* rest = core_apply(run_, head_leaf, args + c, n - c);
+        expression(rest, inner, Slots(), true);
     }
 
     // ---- expressions --------------------------------------------------------
@@ -306,7 +375,8 @@ private:
             read_local(uint32_t(scope.of(x) < 0 ? throw CannotCompile{} : scope.of(x)), live);
             return finish(tail);
         }
-        if (node_free_mask(t) == 0 && node_is_value(const_cast<Node*>(t))) return constant_value(t, tail);
+        if (node_free_mask(t) == 0 && node_is_value(const_cast<Node*>(t)))
+            return core_made(run_, t) ? made_value(t, scope, live, tail) : constant_value(t, tail);
         if (node_binder_kind(t) == 'u') return closure(t, scope, live, tail);
         if (node_binder_kind(t) == 'i' && pattern(t, scope, live, tail)) return;
         Spine s;
@@ -318,24 +388,58 @@ private:
         application(t, s, scope, live, tail);
     }
 
+    // A closed value of the program's own: the node itself, the value the
+    // machine takes from the text.
     void constant_value(const Node* t, bool tail) {
         i64 v = 0;
         if (arith_small_integer(t, &v)) {
             Instr in(Op::CONST_INT);
             in.imm = v;
             emit(in);
+        } else if (node_binder_kind(t) == 'u') {
+            Instr in(Op::CONST_CLOSURE);
+            in.closure = shape_static_closure(run_, const_cast<Node*>(t));
+            emit(in);
         } else {
-            if (node_binder_kind(t) == 'u') {
-                Instr in(Op::CONST_CLOSURE);
-                in.closure = shape_static_closure(run_, const_cast<Node*>(t));
-                emit(in);
-            } else {
-                Instr in(Op::CONST_NODE);
-                in.node = const_cast<Node*>(t);
-                emit(in);
-                lambda_sites_within(t);
-            }
+            own_node(t);
+            lambda_sites_within(t);
         }
+        finish(tail);
+    }
+
+    // Pushes a node of the program's own. Every node code pushes as it is
+    // comes through here: the compiler's own nodes never reach a program.
+    void own_node(const Node* t) {
+        VORN_ASSERT(!core_made(run_, t));
+        Instr in(Op::CONST_NODE);
+        in.node = const_cast<Node*>(t);
+        emit(in);
+    }
+
+    // A closed value the compiler made (a contraction's result, an arm
+    // applied to the arguments after it): built anew at each run, as the
+    // machine's contraction builds it, sharing what that shares. Its spine
+    // is the longest prefix that is the program's own, applied to the
+    // arguments above it, each the program's own node or built the same way.
+    void made_value(const Node* t, const Scope& scope, const Slots& live, bool tail) {
+        Node* args[MAX_ARGS];
+        int n = 0;
+        const Node* prefix = t;
+        while (core_made(run_, prefix)) {
+            // A made lambda or leaf has no spine to build it by.
+            if (node_is_leaf(prefix) || node_binder_kind(prefix) == 'u' || n == MAX_ARGS) throw CannotCompile{};
+            args[n++] = pair_right(prefix);
+            prefix = pair_left(prefix);
+        }
+        std::reverse(args, args + n);
+        for (int i = 0; i < n; ++i) {
+            if (core_made(run_, args[i])) expression(args[i], scope, live, false);
+            else own_node(args[i]);
+        }
+        Instr in(Op::BUILD, 0, 0, uint32_t(n));
+        in.node = const_cast<Node*>(prefix);
+        in.imm = node_tagged_arity(const_cast<Node*>(prefix));
+        emit(in);
         finish(tail);
     }
 
@@ -433,10 +537,10 @@ private:
             if (unfolded.whole != nullptr) return expression(unfolded.whole, scope, live, tail);
             return application(t, unfolded, scope, live, tail);
         }
-        if (const BuiltinEntry* b = core_name_of(run_, h).builtin) return builtin_call(s, b, scope, live, tail);
+        if (const BuiltinEntry* b = core_name_of(run_, h).builtin) return builtin_call(t, s, b, scope, live, tail);
         i64 arity = node_tagged_arity(h);
         if (core_lazy_leaf(h)) {
-            if (arity > n) return build(h, s.args, n, arity, scope, live, tail);
+            if (arity > n) return build(t, s, arity, scope, live, tail);
             return generic(t, scope, live, tail);
         }
         const NodeRef* d = core_name_of(run_, h).definition;
@@ -446,7 +550,7 @@ private:
             return dispatch(s.args, n, scope, live, tail);
         }
         if (arity < 1 || core_binders(d->node) != arity) return generic(t, scope, live, tail);
-        if (n < arity) return build(h, s.args, n, arity, scope, live, tail);
+        if (n < arity) return build(t, s, arity, scope, live, tail);
         Function& g = compile_global(run_, d->node, h);
         bool in_place = tiny_body(d->node) && inline_depth() < MAX_INLINE_DEPTH;
         if (n == arity && !in_place) return call(g, s.args, n, scope, live, tail);
@@ -541,24 +645,52 @@ private:
 
     // A head that needs more arguments than it has: the arguments are
     // evaluated (nothing takes them unevaluated at a strict place) and the
-    // spine built.
-    void build(Node* h, Node* const* args, int n, i64 arity, const Scope& scope, const Slots& live, bool tail) {
-        arguments(args, n, scope, tail ? Slots() : live);
+    // spine built, on the longest prefix of t that is a closed value of the
+    // program's own: the machine's instantiation shares that prefix too.
+    void build(const Node* t, const Spine& s, i64 arity, const Scope& scope, const Slots& live, bool tail) {
+        Node* h = s.head;
+        int k = shared_prefix(t, s);
+        Node* prefix = k > 0 ? prefix_node(t, s.n - k) : h;
+        int n = s.n - k;
+        arguments(s.args + k, n, scope, tail ? Slots() : live);
         // A function's name given too few arguments is a record of them
-        // until its term is needed; a lazy head's spine is data.
-        Instr in(n > 0 && !core_lazy_leaf(h) ? Op::PARTIAL : Op::BUILD, 0, 0, uint32_t(n));
-        in.node = h;
-        in.imm = arity;
+        // until its term is needed; a lazy head's spine, or a spine over a
+        // prefix of the program's, is data.
+        Instr in(k == 0 && n > 0 && !core_lazy_leaf(h) ? Op::PARTIAL : Op::BUILD, 0, 0, uint32_t(n));
+        in.node = prefix;
+        in.imm = k == 0 ? arity : node_tagged_arity(prefix);
         emit(in);
         finish(tail);
     }
 
-    void builtin_call(const Spine& s, const BuiltinEntry* b, const Scope& scope, const Slots& live,
+    // The node of t with its last m arguments taken off.
+    static Node* prefix_node(const Node* t, int m) {
+        Node* p = const_cast<Node*>(t);
+        for (int i = 0; i < m; ++i) p = pair_left(p);
+        return p;
+    }
+
+    // How many of s's arguments the longest prefix of t that is a closed
+    // value of the program's own holds: 0 when t is not s as written (a
+    // rewrite made it), or when no such prefix holds any.
+    int shared_prefix(const Node* t, const Spine& s) const {
+        const Node* p = t;
+        for (int i = s.n; i-- > 0; p = pair_left(p))
+            if (node_is_leaf(p) || node_tag(p) == TAG_DATA || pair_right(p) != s.args[i]) return 0;
+        if (p != s.head) return 0;
+        for (int k = s.n - 1; k > 0; --k) {
+            Node* q = prefix_node(t, s.n - k);
+            if (!core_made(run_, q) && node_free_mask(q) == 0 && node_is_value(q)) return k;
+        }
+        return 0;
+    }
+
+    void builtin_call(const Node* t, const Spine& s, const BuiltinEntry* b, const Scope& scope, const Slots& live,
                       bool tail) {
         int k = int(b->arity);
         int n = s.n;
         Node* h = s.head;
-        if (n < k) return build(h, s.args, n, node_tagged_arity(h), scope, live, tail);
+        if (n < k) return build(t, s, node_tagged_arity(h), scope, live, tail);
         Arith kind;
         bool arith = k == 2 && arith_of(b->fn, &kind);
         if (arith && is_comparison(kind) && n >= 4 && run_.prelude.truth) return choice(s, kind, scope, live, tail);
@@ -695,9 +827,7 @@ private:
             u8 fresh = core_free_letter(letters_in(body) | free_letters_of(rest, rest_n) | scope_letters(scope));
             if (fresh == 0) throw CannotCompile{};
             Node* leaf = core_letter_leaf(run_, fresh);
-            NodeRef renamed = instantiate(noderef_wrap(const_cast<Node*>(body)), &x, &leaf, 1, run_.scratch);
-            run_.terms.push_back(renamed);
-            body = renamed.node;
+            body = core_keep(run_, instantiate(noderef_wrap(const_cast<Node*>(body)), &x, &leaf, 1, run_.scratch));
             x = fresh;
         }
         // The letter only at the head of the body: the value, taken first,
@@ -1153,9 +1283,8 @@ Node* lazy_block_term(Run& run, u8 byte, const u8* held, int m, Node* const* arg
     Node* given[MAX_ARGS];
     for (int i = 0; i < m; ++i) given[i] = core_letter_leaf(run, held[i]);
     for (int i = m; i < k; ++i) given[i] = args[i - m];
-    NodeRef contracted = instantiate(noderef_wrap(const_cast<Node*>(body)), letters, given, k, run.scratch);
-    run.terms.push_back(contracted);
-    return core_apply(run, contracted.node, args + (k - m), n - (k - m));
+    Node* contracted = core_keep(run, instantiate(noderef_wrap(const_cast<Node*>(body)), letters, given, k, run.scratch));
+    return core_apply(run, contracted, args + (k - m), n - (k - m));
 }
 
 // The body of a block that places function g inline, holding m arguments
@@ -1174,9 +1303,7 @@ Node* inline_block_term(Run& run, Function& g, const u8* held, int m, Node* cons
             holes[i] = g.param_letters[size_t(i)];
             leaves[i] = core_letter_leaf(run, held[i]);
         }
-        NodeRef renamed = instantiate(noderef_wrap(g.term), holes, leaves, h, run.scratch);
-        run.terms.push_back(renamed);
-        head = renamed.node;
+        head = core_keep(run, instantiate(noderef_wrap(g.term), holes, leaves, h, run.scratch));
     } else {
         for (int i = 0; i < m; ++i) given[k++] = core_letter_leaf(run, held[i]);
     }
@@ -1189,7 +1316,6 @@ Node* inline_block_term(Run& run, Function& g, const u8* held, int m, Node* cons
 Function block_function(Run& run, DispatchSite& site, const BlockKey& key) {
     Function f;
     f.kind = FunctionKind::BLOCK;
-    f.site = &site;
     f.key = key;
     f.inline_depth = site.depth + (key.path == BlockPath::INLINE ? 1 : 0);
     f.param_letters = site.pass_letters;
@@ -1245,14 +1371,63 @@ Function block_function(Run& run, DispatchSite& site, const BlockKey& key) {
     return f;
 }
 
-// An INLINE block placed before with the same function, term and
-// parameters, or null: a recursion through one function, placed inline
-// site after site, meets its own block again.
-Function* block_placed_before(Run& run, const Function& f) {
-    auto it = run.inline_blocks.find(f.key.what);
-    if (f.term == nullptr || it == run.inline_blocks.end()) return nullptr;
+// Blocks are found by what they compute: the path and what it found, the
+// parameters and the body. In a body the program's own nodes count by
+// identity (code pushes them as they are), the compiler's by their shape
+// (code builds them anew): so two blocks found equal compile to the same
+// code, and a recursion through data, whose every level asks for the block
+// of the level before, compiles one.
+u64 block_body_hash(const Run& run, const Node* t) {
+    u64 h = 0xCBF29CE484222325u;
+    std::vector<const Node*> pending{t};
+    while (!pending.empty()) {
+        const Node* n = pending.back();
+        pending.pop_back();
+        if (u8 x = core_letter(n)) {
+            h = (h ^ x) * 0x100000001B3u;
+        } else if (!core_made(run, n) || node_is_leaf(n)) {
+            h = (h ^ u64(reinterpret_cast<uintptr_t>(n))) * 0x100000001B3u;
+        } else {
+            h = (h ^ 1) * 0x100000001B3u;
+            pending.push_back(pair_right(n));
+            pending.push_back(pair_left(n));
+        }
+    }
+    return h;
+}
+
+bool block_bodies_equal(const Run& run, const Node* a, const Node* b) {
+    std::vector<std::pair<const Node*, const Node*>> pending{{a, b}};
+    while (!pending.empty()) {
+        auto [x, y] = pending.back();
+        pending.pop_back();
+        if (x == y) continue;
+        u8 letter = core_letter(x);
+        if (letter != 0 && letter == core_letter(y)) continue;
+        if (!core_made(run, x) || !core_made(run, y) || node_is_leaf(x) || node_is_leaf(y)) return false;
+        pending.push_back({pair_right(x), pair_right(y)});
+        pending.push_back({pair_left(x), pair_left(y)});
+    }
+    return true;
+}
+
+u64 block_hash(const Run& run, const Function& f) {
+    u64 h = block_body_hash(run, f.term);
+    auto mix = [&h](u64 v) { h = (h ^ v) * 0x100000001B3u; };
+    mix(u64(f.key.path));
+    mix(u64(f.key.count));
+    mix(u64(reinterpret_cast<uintptr_t>(f.key.what)));
+    mix(f.key.byte);
+    for (u8 x : f.param_letters) mix(x);
+    return h;
+}
+
+// The block made before that computes what f computes, or null.
+Function* block_made_before(Run& run, const Function& f, u64 hash) {
+    auto it = run.blocks.find(hash);
+    if (it == run.blocks.end()) return nullptr;
     for (Function* b : it->second)
-        if (b->key == f.key && b->param_letters == f.param_letters && term_compare_nodes(b->term, f.term) == 0)
+        if (b->key == f.key && b->param_letters == f.param_letters && block_bodies_equal(run, b->term, f.term))
             return b;
     return nullptr;
 }
@@ -1263,21 +1438,21 @@ Function& compile_block(Run& run, DispatchSite& site, const BlockKey& key) {
     for (auto& entry : site.blocks)
         if (entry.first == key) return *entry.second;
     Function f = block_function(run, site, key);
-    bool placed = key.path == BlockPath::INLINE;
-    if (placed && site.depth >= MAX_INLINE_DEPTH) {
-        // Past the bound only code made already runs; else the machine
-        // takes the application (a block that never compiles).
-        if (Function* before = block_placed_before(run, f)) {
-            site.blocks.emplace_back(key, before);
-            return *before;
-        }
+    u64 hash = f.term != nullptr ? block_hash(run, f) : 0;
+    if (Function* before = f.term != nullptr ? block_made_before(run, f, hash) : nullptr) {
+        site.blocks.emplace_back(key, before);
+        return *before;
+    }
+    // Past the inline depth bound only code made already runs; else the
+    // machine takes the application (a block that never compiles).
+    if (key.path == BlockPath::INLINE && site.depth >= MAX_INLINE_DEPTH) {
         f.term = nullptr;
         f.tried = true;
     }
     run.functions.push_back(std::move(f));
     Function* block = &run.functions.back();
     site.blocks.emplace_back(key, block);
-    if (placed && block->term != nullptr) run.inline_blocks[key.what].push_back(block);
+    if (block->term != nullptr) run.blocks[hash].push_back(block);
     return *block;
 }
 

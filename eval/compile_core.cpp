@@ -324,22 +324,66 @@ bool core_spine(Run& run, const Node* t, Spine* out, bool list_tests) {
         // one test.
         if (k == 0 || out->n < k || (list_tests && core_leaf_is(h, 'L') && out->n >= 3 && run.prelude.empty))
             return true;
-        NodeRef contracted = instantiate(noderef_wrap(const_cast<Node*>(body)), letters, out->args, k, run.scratch);
-        run.terms.push_back(contracted);
+        Node* contracted =
+            core_keep(run, instantiate(noderef_wrap(const_cast<Node*>(body)), letters, out->args, k, run.scratch));
         Spine next;
-        if (!collect_spine(contracted.node, &next, out->args + k, out->n - k)) return true;
-        next.whole = out->n == k ? contracted.node : nullptr;
+        if (!collect_spine(contracted, &next, out->args + k, out->n - k)) return true;
+        next.whole = out->n == k ? contracted : nullptr;
         *out = next;
     }
     out->whole = nullptr;  // still rewriting: read no further
     return true;
 }
 
+Node* core_keep(Run& run, NodeRef term) {
+    // A node the walk meets held once is held only by the new node above
+    // it (or, the root, by the handle): the program's nodes and terms made
+    // before are held by their own parents too.
+    std::vector<Node*>& pending = run.walk_nodes;
+    pending.assign(1, term.node);
+    while (!pending.empty()) {
+        Node* n = pending.back();
+        pending.pop_back();
+        if (node_refcount(n) != 1 || !run.made.insert(n).second || node_is_leaf(n)) continue;
+        pending.push_back(pair_left(n));
+        pending.push_back(pair_right(n));
+    }
+    Node* kept = term.node;
+    run.terms.push_back(std::move(term));
+    return kept;
+}
+
+NodeRef core_copy_made(const Run& run, Node* t) {
+    if (!core_made(run, t) || node_is_leaf(t)) return noderef_wrap(t);
+    // Made pairs are rebuilt after their children, in postorder; what the
+    // program owns is shared. A made term is as deep as the compiler made
+    // it, which bounds nothing: the walk keeps its own stack.
+    std::vector<std::pair<Node*, bool>> pending{{t, false}};
+    std::vector<NodeRef> built;
+    while (!pending.empty()) {
+        auto [n, children_done] = pending.back();
+        pending.pop_back();
+        if (children_done) {
+            NodeRef right = std::move(built.back());
+            built.pop_back();
+            NodeRef left = std::move(built.back());
+            built.pop_back();
+            built.push_back(node_make_tagged_app(std::move(left), std::move(right)));
+        } else if (!core_made(run, n) || node_is_leaf(n)) {
+            built.push_back(noderef_wrap(n));
+        } else {
+            pending.push_back({n, true});
+            pending.push_back({pair_right(n), false});
+            pending.push_back({pair_left(n), false});
+        }
+    }
+    return std::move(built.back());
+}
+
 Node* core_apply(Run& run, Node* head, Node* const* args, int n) {
     NodeRef t = noderef_wrap(head);
     for (int i = 0; i < n; ++i) t = node_make_tagged_app(std::move(t), noderef_wrap(args[i]));
-    run.terms.push_back(t);
-    return t.node;
+    return core_keep(run, std::move(t));
 }
 
 void truth_arms(Run& run, const Spine& s, int k, const Node** first, const Node** second) {
@@ -351,8 +395,7 @@ Node* core_letter_leaf(Run& run, u8 c) {
     char text[2] = {char(c), 0};
     NodeRef leaf = noderef_from_cstr(text);
     node_compute_tag(leaf.node);
-    run.terms.push_back(leaf);
-    return leaf.node;
+    return core_keep(run, std::move(leaf));
 }
 
 u8 core_free_letter(uint32_t mask) {
@@ -496,7 +539,7 @@ ShapeEntry make_shape(Run& run, const std::vector<ShapeToken>& tokens, size_t ho
         hole_letters.push_back(x);
         hole_leaves.push_back(core_letter_leaf(run, x));
     }
-    entry.skeleton = skeleton_of(tokens, hole_leaves);
+    entry.skeleton = noderef_wrap(core_keep(run, skeleton_of(tokens, hole_leaves)));
     // The skeleton holds every leaf the tokens name.
     entry.tokens = tokens;
     Function f;

@@ -426,8 +426,13 @@ private:
         int k = int(tpl.letters.size());
         if (k == 0) return noderef_wrap(tpl.term);
         Node* args[26];
-        for (int i = 0; i < k; ++i)
-            args[i] = box_raw(value_copy(checked(tpl.slots[i] == NO_SLOT ? given : values_[base + tpl.slots[i]])));
+        for (int i = 0; i < k; ++i) {
+            uint32_t s = tpl.slots[i];
+            if (s != NO_SLOT && (s & FRESH_SLOT))
+                args[i] = value_node(value_from_node(core_copy_made(run_, tpl.fresh[s & ~FRESH_SLOT])));
+            else
+                args[i] = box_raw(value_copy(checked(s == NO_SLOT ? given : values_[base + s])));
+        }
         NodeRef r = instantiate(noderef_wrap(tpl.term), tpl.letters.data(), args, k, run_.scratch);
         for (int i = 0; i < k; ++i) node_release(args[i]);
         return r;

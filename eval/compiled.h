@@ -15,6 +15,7 @@
 
 #include <deque>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "globals.h"
@@ -179,12 +180,17 @@ struct Instr {
 };
 
 // A term handed to the term machine: rebuilt with the current values of the
-// locals it names, as instantiation would have it.
+// locals it names, as instantiation would have it. A letter whose slot has
+// FRESH_SLOT set stands for a closed subterm the compiler made, fresh[i] for
+// slot FRESH_SLOT | i: each instantiation puts a new copy of it there.
 struct Template {
     Node* term;  // borrowed from a term the run keeps
     std::vector<u8> letters;
     std::vector<uint32_t> slots;
+    std::vector<Node*> fresh;  // borrowed from terms the run keeps
 };
+
+inline constexpr uint32_t FRESH_SLOT = uint32_t(1) << 30;
 
 struct Code {
     std::vector<Instr> instrs;
@@ -283,7 +289,6 @@ struct Function {
     std::vector<std::pair<int, Function*>> inner_sites;
     // GLOBAL: its OVER functions by the number of extra values.
     std::vector<std::pair<int, Function*>> over;
-    DispatchSite* site = nullptr;
     BlockKey key{BlockPath::STRICT};
     int inline_depth = 0;  // bodies placed inline on the way to this code
     bool tried = false;
@@ -347,16 +352,18 @@ struct Run {
     PreludeMeanings prelude;
     InstanceScratch scratch;
     // Terms the compiler made (core forms, block bodies, skeletons): code
-    // borrows from them.
+    // borrows from them. made holds every node the compiler made, none of
+    // which code hands to a program (see core_keep).
     std::vector<NodeRef> terms;
+    std::unordered_set<const Node*> made;
     // Closure shapes by the hash of their tokens, and the closures of the
     // lambdas of the program text that name no local (one each, kept here).
     std::unordered_map<u64, std::vector<ShapeEntry>> shapes;
     std::unordered_map<const Node*, Closure*> static_closures;
     std::unordered_map<const Node*, Function*> sites_by_lambda;
     std::unordered_map<const Node*, NameMeaning> names;  // see core_name_of
-    // The INLINE blocks made, by the function each places.
-    std::unordered_map<const void*, std::vector<Function*>> inline_blocks;
+    // The blocks made, by the hash of what they compute (see compile_block).
+    std::unordered_map<u64, std::vector<Function*>> blocks;
     Run() = default;
     Run(const Run&) = delete;
     Run& operator=(const Run&) = delete;
@@ -366,6 +373,7 @@ struct Run {
     std::vector<ShapeToken> token_scratch;
     std::vector<Node*> hole_scratch;
     std::vector<std::pair<Node*, int>> walk_scratch;
+    std::vector<Node*> walk_nodes;
     NodeRef arith_leaves[10] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
     const BuiltinEntry* arith_entries[10] = {};
 };
@@ -422,6 +430,17 @@ bool core_spine(Run& run, const Node* t, Spine* out, bool list_tests = true);
 // most MAX_ARGS), or false.
 bool core_spine_parts(Node* t, Node** head, Node** args, int* n);
 
+// Keeps a term the compiler has just made (its handle the only holder of
+// its root) for as long as the run lasts, and marks its new nodes as made:
+// every node below the root held once, the rest being shared with the
+// program or with terms made before. Returns the term, borrowed.
+Node* core_keep(Run& run, NodeRef term);
+// Whether the compiler made n: no node a program may be handed.
+inline bool core_made(const Run& run, const Node* n) { return run.made.count(n) != 0; }
+// A new copy of t in which every node the compiler made is new, the rest
+// shared: what a term for the machine holds in place of a made subterm.
+NodeRef core_copy_made(const Run& run, Node* t);
+
 // A new term (head a1 ... an), kept in run.terms.
 Node* core_apply(Run& run, Node* head, Node* const* args, int n);
 // The two arms a truth chooses between, k = the arguments the head took:
@@ -475,9 +494,10 @@ Function& compile_global(Run& run, Node* definition, Node* name);
 // on first meeting; null when no letters are left to name them.
 Function* compile_over(Run& run, Function& g, int extra);
 
-// The block of a dispatch path, made on first taking it. Past the inline
-// depth bound an INLINE path only finds a block made before (see
-// MAX_INLINE_DEPTH); else its block never compiles.
+// The block of a dispatch path: a block made before, at any site, with the
+// same path, parameters and body, else a new one, compiled when first run.
+// Past the inline depth bound an INLINE path only finds a block made
+// before (see MAX_INLINE_DEPTH); else its block never compiles.
 Function& compile_block(Run& run, DispatchSite& site, const BlockKey& key);
 
 // The function of a global name's leaf (a function, not a builtin), or null.
