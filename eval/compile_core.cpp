@@ -605,23 +605,36 @@ Closure* shape_static_closure(Run& run, Node* lambda) {
     if (it != run.static_closures.end()) return it->second;
     Closure* c = closure_new(&shape_of_site(run, lambda), 0);
     node_retain(lambda);
-    c->term = lambda;
+    c->values[0] = value_of_node(lambda);
+    c->boxed = 1;
     run.static_closures.emplace(lambda, c);
     return c;
 }
 
 Run::~Run() {
     for (auto& entry : static_closures) value_release(value_of_closure(entry.second));
+    for (Node* leaf : small_boxes) node_release(leaf);
 }
 
+namespace {
+
+// A record of count values is 16 bytes and a word a value (one at least):
+// a pair's record when it holds one.
+size_t closure_bytes(uint32_t count) { return 16 + sizeof(Value) * (count > 0 ? count : 1); }
+
+}  // namespace
+
 Closure* closure_new(Function* site, uint32_t count) {
-    size_t size = sizeof(Closure) + sizeof(Value) * (count > 0 ? count - 1 : 0);
-    Closure* c = static_cast<Closure*>(node_heap_block(size));
+    VORN_ASSERT(count <= 0xFFFF);
+    size_t bytes = closure_bytes(count);
+    static_assert(sizeof(Closure) == sizeof(PairNode));
+    void* block = bytes == sizeof(PairNode) ? static_cast<void*>(pair_block_new()) : node_heap_block(bytes);
+    Closure* c = static_cast<Closure*>(block);
     c->refs = 1;
-    c->site = site;
-    c->term = nullptr;
-    c->count = count;
+    c->count = uint16_t(count);
     c->partial = 0;
+    c->boxed = 0;
+    c->site = site;
     return c;
 }
 
@@ -633,26 +646,31 @@ Closure* closure_new_partial(Node* head, uint32_t count) {
 }
 
 void closure_release_last(Closure* c) {
-    // The closures whose last reference went, linked through their counts
-    // (no longer needed as counts).
-    c->refs = 0;
+    // The closures whose last reference went, linked through next_dying.
+    c->next_dying = nullptr;
     Closure* dying = c;
     while (dying != nullptr) {
         Closure* d = dying;
-        dying = reinterpret_cast<Closure*>(d->refs);
-        for (uint32_t i = 0; i < d->count; ++i) {
-            Value v = d->values[i];
-            if (Closure* inner = value_closure(v)) {
-                if (--inner->refs == 0) {
-                    inner->refs = reinterpret_cast<u64>(dying);
-                    dying = inner;
+        dying = d->next_dying;
+        if (d->boxed) {
+            node_release(value_node(d->values[0]));
+        } else {
+            for (uint32_t i = 0; i < d->count; ++i) {
+                Value v = d->values[i];
+                if (Closure* inner = value_closure(v)) {
+                    if (--inner->refs == 0) {
+                        inner->next_dying = dying;
+                        dying = inner;
+                    }
+                } else {
+                    value_release(v);
                 }
-            } else {
-                value_release(v);
             }
         }
-        node_release(d->term);
-        std::free(d);
+        if (closure_bytes(d->count) == sizeof(PairNode))
+            pair_block_free(reinterpret_cast<Node*>(d));
+        else
+            std::free(d);
     }
 }
 

@@ -35,10 +35,19 @@ Node* closure_term(Run& run, Closure* c);
     return term;
 }
 
-// A small integer boxed as its digit leaf.
-[[gnu::noinline]] NodeRef small_box(Value v) {
-    NodeRef leaf = integer_make_leaf(value_number(v));
+// A small integer boxed as its digit leaf: the leaf boxed last for the same
+// number when it is still kept (see Run::small_boxes).
+[[gnu::noinline]] NodeRef small_box(Run& run, Value v) {
+    i64 number = value_number(v);
+    size_t at = (u64(number) * 0x9E3779B97F4A7C15u) >> 58;
+    Node*& kept = run.small_boxes[at];
+    if (kept != nullptr && run.small_box_numbers[at] == number) return noderef_wrap(kept);
+    NodeRef leaf = integer_make_leaf(number);
     node_set_arity(leaf.node, 1);  // the tag of every digit leaf, set now: it is sure to be read
+    node_release(kept);
+    kept = leaf.node;
+    node_retain(kept);
+    run.small_box_numbers[at] = number;
     return leaf;
 }
 
@@ -47,7 +56,7 @@ Node* closure_term(Run& run, Closure* c);
 [[gnu::always_inline]] inline NodeRef value_box(Run& run, Value v) {
     if ((v.bits & 3) == 0) return NodeRef(reinterpret_cast<Node*>(v.bits));
     if ((v.bits & 3) == 2) return closure_box(run, v);
-    return small_box(v);
+    return small_box(run, v);
 }
 
 [[gnu::always_inline]] inline Node* value_box_raw(Run& run, Value v) {
@@ -57,42 +66,49 @@ Node* closure_term(Run& run, Closure* c);
     return n;
 }
 
-// The term of a closure: its site's lambda with its values for its letters,
-// made once, without recursion however deep closures nest in its values.
+// A partial application's term: the name's spine over its values.
+NodeRef partial_spine(Run& run, Closure* d) {
+    NodeRef spine = noderef_wrap(d->head);
+    for (uint32_t i = 0; i < d->count; ++i)
+        spine = node_make_tagged_app(std::move(spine), value_box(run, value_copy(d->values[i])));
+    return spine;
+}
+
+// A closure's term: its site's lambda with its values for its letters.
+NodeRef closure_instance(Run& run, Closure* d) {
+    u8 letters[26];
+    Node* args[26];
+    for (uint32_t i = 0; i < d->count; ++i) {
+        letters[i] = d->site->param_letters[i];
+        args[i] = value_box_raw(run, value_copy(d->values[i]));
+    }
+    NodeRef term = instantiate(noderef_wrap(d->site->term), letters, args, int(d->count), run.scratch);
+    for (uint32_t i = 0; i < d->count; ++i) node_release(args[i]);
+    return term;
+}
+
+// The term of a record (borrowed from it): made once, from its values,
+// which it then holds in their place; without recursion however deep
+// closures nest in its values.
 Node* closure_term(Run& run, Closure* c) {
-    if (c->term != nullptr) return c->term;
     std::vector<Closure*> pending{c};
     while (!pending.empty()) {
         Closure* d = pending.back();
         bool ready = true;
-        for (uint32_t i = 0; i < d->count; ++i)
-            if (Closure* inner = value_closure(d->values[i]); inner != nullptr && inner->term == nullptr) {
+        for (uint32_t i = 0; !d->boxed && i < d->count; ++i)
+            if (Closure* inner = value_closure(d->values[i]); inner != nullptr && !inner->boxed) {
                 pending.push_back(inner);
                 ready = false;
             }
         if (!ready) continue;
         pending.pop_back();
-        if (d->term != nullptr) continue;
-        if (closure_head(d) != nullptr) {  // a partial application: the name's spine
-            NodeRef spine = noderef_wrap(d->head);
-            for (uint32_t i = 0; i < d->count; ++i)
-                spine = node_make_tagged_app(std::move(spine), value_box(run, value_copy(d->values[i])));
-            d->term = spine.node;
-            spine.node = nullptr;
-            continue;
-        }
-        u8 letters[26];
-        Node* args[26];
-        for (uint32_t i = 0; i < d->count; ++i) {
-            letters[i] = d->site->param_letters[i];
-            args[i] = value_box_raw(run, value_copy(d->values[i]));
-        }
-        NodeRef term = instantiate(noderef_wrap(d->site->term), letters, args, int(d->count), run.scratch);
-        for (uint32_t i = 0; i < d->count; ++i) node_release(args[i]);
-        d->term = term.node;
-        term.node = nullptr;
+        if (d->boxed) continue;
+        NodeRef term = closure_head(d) != nullptr ? partial_spine(run, d) : closure_instance(run, d);
+        for (uint32_t i = 0; i < d->count; ++i) value_release(d->values[i]);
+        d->values[0] = value_from_node(std::move(term));
+        d->boxed = 1;
     }
-    return c->term;
+    return value_node(c->values[0]);
 }
 
 // A local the code reads must hold a value: under the sanitizers a read of
@@ -421,7 +437,7 @@ private:
 
     // The template's term with the locals' values, and the value given for
     // its letter without a slot.
-    NodeRef instantiate_template(uint32_t index, uint32_t base, Value given = UNSET_LOCAL) {
+    [[gnu::noinline]] NodeRef instantiate_template(uint32_t index, uint32_t base, Value given = UNSET_LOCAL) {
         const Template& tpl = run_.templates[index];
         int k = int(tpl.letters.size());
         if (k == 0) return noderef_wrap(tpl.term);
@@ -701,6 +717,10 @@ private:
     [[gnu::noinline]] Step apply(uint32_t n, bool tail, Outcome* final, bool fold) {
         for (;;) {
             Value head = values_.back();
+            if (Closure* c = value_closure(head); c != nullptr && closure_forwarded(c)) {
+                values_.back() = forwarded_term(head);
+                continue;
+            }
             HeadView view = view_head(head);
             if (view.kind == HeadView::WRAPPED) {
                 node_retain(view.a);
@@ -725,6 +745,14 @@ private:
             NodeRef term = spine(box(head), n);
             return hand_over(std::move(term), tail, final);
         }
+    }
+
+    // A boxed record's term in place of the record (taken over).
+    static Value forwarded_term(Value v) {
+        Node* term = value_node(value_closure(v)->values[0]);
+        node_retain(term);
+        value_release(v);
+        return value_of_node(term);
     }
 
     static int lazy_remaining(const HeadView& view) { return view.kind == HeadView::TRUE ? 2 : view.remaining; }
@@ -933,6 +961,10 @@ private:
         int n = int(site.n);
         for (;;) {
             Value head = head_slot;
+            if (Closure* c = value_closure(head); c != nullptr && closure_forwarded(c)) {
+                head_slot = forwarded_term(head);
+                continue;
+            }
             HeadView view = view_head(head);
             switch (view.kind) {
             case HeadView::TRUE:

@@ -62,28 +62,34 @@ inline constexpr Value UNSET_LOCAL{(u64(1) << 62) | 1};
 // site) with the values of the letters it names there, standing for the
 // lambda the machine's instantiation would make; or a partial application,
 // a global function or builtin's name with the values it was given so far.
-// The term is made once, when needed; calls run code on the values
-// without it. A closure of one value takes 40 bytes.
+// Calls run code on the values without the term. The term is made when
+// first needed, and from then on the record holds it in place of the
+// values, which went into it (the record is boxed): every box of a record
+// is one node, and code applies a boxed record (one that held values) as
+// that node. A record of one value takes 24 bytes, as a pair does.
 struct Closure {
-    u64 refs;
+    uint32_t refs;
+    uint16_t count;  // the values given
+    u8 partial;      // 1 for a partial application, else 0
+    u8 boxed;        // 1 once values[0] holds the term (one reference) in place of the values
     union {
         Function* site;  // closure: its term is the lambda; its first count parameters, the letters
         Node* head;      // partial application: the name's leaf (borrowed from code)
+        Closure* next_dying;  // while being released
     };
-    Node* term;  // the term once made (one reference), else null
-    uint32_t count;
-    uint32_t partial;  // 1 for a partial application, else 0
-    Value values[1];   // count values: the site's letters' (in order), or the arguments given
+    Value values[1];  // count values: the site's letters' (in order), or the arguments given
 };
 
 // The name's leaf of a partial application, or null for a closure.
 inline Node* closure_head(const Closure* c) { return c->partial ? c->head : nullptr; }
+// Whether a record's values went into its term: it stands for the term.
+inline bool closure_forwarded(const Closure* c) { return c->boxed && c->count > 0; }
 
 Closure* closure_new(Function* site, uint32_t count);
 // A partial application of the name's leaf head to count values.
 Closure* closure_new_partial(Node* head, uint32_t count);
-// Drops a closure whose last reference went: its values and term, without
-// recursion however deep closures nest in closures.
+// Drops a closure whose last reference went: its values or its term,
+// without recursion however deep closures nest in closures.
 void closure_release_last(Closure* c);
 
 [[gnu::always_inline]] inline void value_release(Value v) {
@@ -375,6 +381,14 @@ struct Run {
     std::vector<std::pair<Node*, int>> walk_scratch;
     std::vector<Node*> walk_nodes;
     NodeRef arith_leaves[10] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    // The digit leaves of small integers boxed lately (one reference each),
+    // by a hash of the number: an integer stored into terms again and again
+    // (a local put in several places) is one leaf, as the machine's
+    // substitution shares one leaf. Numbers are compared by value, so no
+    // program can tell.
+    static constexpr int SMALL_BOXES = 64;
+    Node* small_boxes[SMALL_BOXES] = {};
+    i64 small_box_numbers[SMALL_BOXES] = {};
     const BuiltinEntry* arith_entries[10] = {};
 };
 
