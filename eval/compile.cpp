@@ -521,8 +521,12 @@ private:
         if (u8 x = core_letter(h)) {
             if (scope.of(x) < 0) throw CannotCompile{};
             if (listcase(s, scope, live, tail)) return;
-            read_local(uint32_t(scope.of(x)), live | needs(s.args, n, scope));
-            return dispatch(s.args, n, scope, live, tail);
+            uint32_t slot = uint32_t(scope.of(x));
+            Slots after = live | needs(s.args, n, scope);
+            read_local(slot, after);
+            // A local read for the last time holds the head while it is
+            // looked at: the frame keeps no slot it does not need.
+            return dispatch(s.args, n, scope, live, tail, NO_SLOT, after.test(slot) ? NO_SLOT : slot);
         }
         if (core_leaf_is(h, 'L') && n >= 3 && run_.prelude.empty) {
             // The list is the function part of what L makes of it: its value
@@ -652,11 +656,20 @@ private:
         int k = shared_prefix(t, s);
         Node* prefix = k > 0 ? prefix_node(t, s.n - k) : h;
         int n = s.n - k;
-        arguments(s.args + k, n, scope, tail ? Slots() : live);
+        bool stored = t == into_term_;
+        // Each argument goes into the spine: one that is itself a partial
+        // application is built as a spine at once.
+        for (int i = k; i < s.n; ++i) {
+            into_term_ = s.args[i];
+            expression(s.args[i], scope, (tail ? Slots() : live) | needs(s.args + i + 1, s.n - i - 1, scope), false);
+        }
+        into_term_ = nullptr;
         // A function's name given too few arguments is a record of them
-        // until its term is needed; a lazy head's spine, or a spine over a
-        // prefix of the program's, is data.
-        Instr in(k == 0 && n > 0 && !core_lazy_leaf(h) ? Op::PARTIAL : Op::BUILD, 0, 0, uint32_t(n));
+        // until its term is needed, unless it goes into a term at once; a
+        // lazy head's spine, or a spine over a prefix of the program's, is
+        // data.
+        bool record = k == 0 && n > 0 && !core_lazy_leaf(h) && !stored;
+        Instr in(record ? Op::PARTIAL : Op::BUILD, 0, 0, uint32_t(n));
         in.node = prefix;
         in.imm = k == 0 ? arity : node_tagged_arity(prefix);
         emit(in);
@@ -1093,7 +1106,7 @@ private:
     // what it turns out to be. With two arguments or more the truths' arms
     // are inline; every other path is a block compiled when first taken.
     void dispatch(Node* const* args, int n, const Scope& scope, const Slots& live, bool tail,
-                  uint32_t k_arm = NO_SLOT) {
+                  uint32_t k_arm = NO_SLOT, uint32_t head_from = NO_SLOT) {
         run_.sites.emplace_back();
         DispatchSite& site = run_.sites.back();
         site.n = uint32_t(n);
@@ -1105,7 +1118,7 @@ private:
         }
         site.head_letter = core_free_letter(letters);
         if (site.head_letter == 0) throw CannotCompile{};
-        site.head_slot = new_slot();
+        site.head_slot = head_from != NO_SLOT ? head_from : new_slot();
         for (int i = 0; i < 26; ++i)
             if (letters & (uint32_t(1) << i)) {
                 if (scope.slot[i] < 0) throw CannotCompile{};
@@ -1147,7 +1160,10 @@ private:
             after |= held_;
             held_ = before;
         }
-        end_binding(site.head_slot);  // every path releases it
+        // Every path releases the head; a local it was read from keeps its
+        // binding, which ends where its scope does.
+        if (head_from != NO_SLOT) held_.reset(site.head_slot);
+        else end_binding(site.head_slot);
         if (n >= 2 && run_.prelude.truth) {
             if (k_arm == NO_SLOT) {
                 site.k_arm = here();
@@ -1201,6 +1217,7 @@ private:
     Slots held_;     // the locals that hold a reference at this point of the code
     std::vector<uint32_t> free_slots_;  // locals whose bindings have ended
     int depth_ = 0;    // expressions being compiled, one inside the other
+    const Node* into_term_ = nullptr;  // the argument being compiled for a spine, whose value goes into it
     int inlined_ = 0;  // bodies of global functions being compiled in place
 };
 

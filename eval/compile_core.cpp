@@ -74,11 +74,23 @@ const BuiltinEntry* builtin_named(const Node* leaf) {
 
 }  // namespace
 
+namespace {
+
+// Leaves whose text is data (numbers, texts, reals, byte strings, vectors):
+// no name, and holes, not part of a skeleton.
+bool is_data_leaf(const Node* n) {
+    u8 c = leaf_bytes(n)[0];
+    return (c >= '0' && c <= '9') || c == '[' || c == '(' || c == ' ' || c == 0x0A || c == 0;
+}
+
+}  // namespace
+
 bool core_lazy_leaf(const Node* n) { return tag_is_lazy_head_byte(core_lead_byte(n)) && leaf_bytes(n)[1] == 0; }
 
 const NameMeaning& core_name_of(Run& run, const Node* n) {
     static const NameMeaning NOTHING;
-    if (!node_is_leaf(n)) return NOTHING;
+    // Data leaves name nothing, and are not kept: a run meets ever new ones.
+    if (!node_is_leaf(n) || is_data_leaf(n)) return NOTHING;
     auto [it, fresh] = run.names.try_emplace(n);
     NameMeaning& m = it->second;
     if (fresh) {
@@ -417,12 +429,6 @@ u8 core_free_letter(uint32_t mask) {
 
 namespace {
 
-// Leaves whose text is data (numbers, texts, reals, byte strings, vectors):
-// holes, not part of a skeleton.
-bool is_data_leaf(const Node* n) {
-    u8 c = leaf_bytes(n)[0];
-    return (c >= '0' && c <= '9') || c == '[' || c == '(' || c == ' ' || c == 0x0A || c == 0;
-}
 
 // The parts of a binder before its body, (\ x), ({ x) and (({ x) e): values
 // that are syntax, not data, and stay in a skeleton.
@@ -613,7 +619,7 @@ Closure* shape_static_closure(Run& run, Node* lambda) {
 
 Run::~Run() {
     for (auto& entry : static_closures) value_release(value_of_closure(entry.second));
-    for (Node* leaf : small_boxes) node_release(leaf);
+    node_release(last_box);
 }
 
 namespace {

@@ -35,19 +35,22 @@ Node* closure_term(Run& run, Closure* c);
     return term;
 }
 
-// A small integer boxed as its digit leaf: the leaf boxed last for the same
-// number when it is still kept (see Run::small_boxes).
-[[gnu::noinline]] NodeRef small_box(Run& run, Value v) {
-    i64 number = value_number(v);
-    size_t at = (u64(number) * 0x9E3779B97F4A7C15u) >> 58;
-    Node*& kept = run.small_boxes[at];
-    if (kept != nullptr && run.small_box_numbers[at] == number) return noderef_wrap(kept);
-    NodeRef leaf = integer_make_leaf(number);
-    node_set_arity(leaf.node, 1);  // the tag of every digit leaf, set now: it is sure to be read
+// A small integer boxed as its digit leaf: the leaf boxed last, when it was
+// for the same number (see Run::last_box).
+[[gnu::noinline]] Node* small_box(Run& run, i64 number) {
+    Node* kept = run.last_box;
+    if (kept != nullptr && run.last_box_number == number) {
+        node_retain(kept);
+        return kept;
+    }
+    NodeRef made = integer_make_leaf(number);
+    Node* leaf = made.node;
+    made.node = nullptr;
+    node_set_arity(leaf, 1);  // the tag of every digit leaf, set now: it is sure to be read
+    node_retain(leaf);        // the run's
+    run.last_box = leaf;
+    run.last_box_number = number;
     node_release(kept);
-    kept = leaf.node;
-    node_retain(kept);
-    run.small_box_numbers[at] = number;
     return leaf;
 }
 
@@ -56,7 +59,7 @@ Node* closure_term(Run& run, Closure* c);
 [[gnu::always_inline]] inline NodeRef value_box(Run& run, Value v) {
     if ((v.bits & 3) == 0) return NodeRef(reinterpret_cast<Node*>(v.bits));
     if ((v.bits & 3) == 2) return closure_box(run, v);
-    return small_box(run, v);
+    return NodeRef(small_box(run, value_number(v)));
 }
 
 [[gnu::always_inline]] inline Node* value_box_raw(Run& run, Value v) {

@@ -381,14 +381,12 @@ struct Run {
     std::vector<std::pair<Node*, int>> walk_scratch;
     std::vector<Node*> walk_nodes;
     NodeRef arith_leaves[10] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
-    // The digit leaves of small integers boxed lately (one reference each),
-    // by a hash of the number: an integer stored into terms again and again
-    // (a local put in several places) is one leaf, as the machine's
-    // substitution shares one leaf. Numbers are compared by value, so no
-    // program can tell.
-    static constexpr int SMALL_BOXES = 64;
-    Node* small_boxes[SMALL_BOXES] = {};
-    i64 small_box_numbers[SMALL_BOXES] = {};
+    // The digit leaf of the small integer boxed last (one reference): an
+    // integer stored into terms again and again (a local put in several
+    // places) is one leaf, as the machine's substitution shares one leaf.
+    // Numbers are compared by value, so no program can tell.
+    Node* last_box = nullptr;
+    i64 last_box_number = 0;
     const BuiltinEntry* arith_entries[10] = {};
 };
 
