@@ -237,9 +237,9 @@ private:
         tpl.fresh = std::move(points);
     }
 
-    // t with each node of points (made subterms of t) replaced by the leaf
-    // of the same index: the made nodes above them are rebuilt, the rest
-    // shared.
+    // t with each node of points (subterms of t naming a letter, or made
+    // ones) replaced by the leaf of the same index: the nodes above them
+    // are rebuilt, the rest shared.
     NodeRef replace_nodes(Node* t, const std::vector<Node*>& points, const std::vector<Node*>& leaves) {
         std::vector<std::pair<Node*, bool>> pending{{t, false}};
         std::vector<NodeRef> built;
@@ -251,13 +251,16 @@ private:
                 built.pop_back();
                 NodeRef left = std::move(built.back());
                 built.pop_back();
-                built.push_back(node_make_tagged_app(std::move(left), std::move(right)));
+                if (left.node == pair_left(n) && right.node == pair_right(n))
+                    built.push_back(noderef_wrap(n));
+                else
+                    built.push_back(node_make_tagged_app(std::move(left), std::move(right)));
                 continue;
             }
             auto at = std::find(points.begin(), points.end(), n);
             if (at != points.end()) {
                 built.push_back(noderef_wrap(leaves[size_t(at - points.begin())]));
-            } else if (!core_made(run_, n) || node_is_leaf(n) || node_free_mask(n) == 0) {
+            } else if (node_is_leaf(n) || node_tag(n) == TAG_DATA || (node_free_mask(n) == 0 && !core_made(run_, n))) {
                 built.push_back(noderef_wrap(n));
             } else {
                 pending.push_back({n, true});
@@ -471,13 +474,122 @@ private:
     }
 
     // A lambda with letters of the scope in it: the lambda the machine's
-    // instantiation would have made, not yet applied.
+    // instantiation would have made, not yet applied. The values inside it
+    // that a local reaches but none of its binders (a pair it returns, a
+    // lambda inside it) the machine made when it substituted the locals,
+    // once, and every call hands back that one node: the code makes them
+    // with the closure, which holds them under letters of their own.
     void closure(const Node* t, const Scope& scope, const Slots& live, bool tail) {
-        Instr in(Op::CLOSURE, make_template(t, scope));
-        in.function = &shape_of_site(run_, const_cast<Node*>(t));
+        std::vector<Node*> parts;
+        closure_parts(t, &parts);
+        Node* lambda = const_cast<Node*>(t);
+        std::vector<u8> held;
+        if (!parts.empty()) {
+            uint32_t taken = letters_in(t);
+            std::vector<Node*> leaves;
+            for (Node* part : parts) {
+                u8 x = core_free_letter(taken);
+                if (x == 0) throw CannotCompile{};
+                taken |= bit(x);
+                held.push_back(x);
+                leaves.push_back(core_letter_leaf(run_, x));
+                expression(part, scope, live | needs(t, scope), false);
+            }
+            lambda = core_keep(run_, replace_nodes(lambda, parts, leaves));
+        }
+        if (holds_made_value(lambda)) throw CannotCompile{};
+        Template tpl;
+        tpl.term = lambda;
+        uint32_t free = free_letters(lambda);
+        for (int i = 0; i < 26; ++i) {
+            if (!(free & (uint32_t(1) << i))) continue;
+            u8 x = u8('a' + i);
+            auto at = std::find(held.begin(), held.end(), x);
+            if (at == held.end() && scope.slot[i] < 0) throw CannotCompile{};
+            tpl.letters.push_back(x);
+            tpl.slots.push_back(at != held.end() ? STACK_SLOT | uint32_t(at - held.begin()) : uint32_t(scope.slot[i]));
+        }
+        run_.templates.push_back(std::move(tpl));
+        Instr in(Op::CLOSURE, uint32_t(run_.templates.size() - 1), 0, uint32_t(parts.size()));
+        in.function = &shape_of_site(run_, lambda);
         emit(in);
         release_except(live | (held_ & ~needs(t, scope)));
         finish(tail);
+    }
+
+    // The values inside lambda t that no binder on the way to them reaches
+    // (t's own or one inside it) but a local does, outermost first, in the
+    // order the code makes them: the body, a let's value, an argument, and
+    // whatever a binder's scope holds. A head is applied, never handed
+    // back, and no place of its own.
+    void closure_parts(const Node* t, std::vector<Node*>* parts) const {
+        struct Place {
+            const Node* n;
+            uint32_t bound;
+            bool whole;  // the place may hand its value back: a part, if it is one
+        };
+        std::vector<Place> pending{{t, 0, false}};
+        while (!pending.empty()) {
+            Place p = pending.back();
+            pending.pop_back();
+            const Node* n = p.n;
+            uint32_t free = free_letters(n);
+            if (free == 0 || node_is_leaf(n) || node_tag(n) == TAG_DATA) continue;
+            if (p.whole && (free & p.bound) == 0 && hoistable(n)) {
+                parts->push_back(const_cast<Node*>(n));
+                continue;
+            }
+            u8 x = 0;
+            const Node *body = nullptr, *e = nullptr, *c = nullptr;
+            if (core_lambda_parts(n, &x, &body)) {
+                pending.push_back({body, p.bound | (x != 0 ? bit(x) : 0), true});
+            } else if (core_let_parts(n, &x, &e, &c)) {
+                pending.push_back({c, p.bound | bit(x), true});
+                pending.push_back({e, p.bound, true});
+            } else if (node_binder_kind(n) == 'o') {
+                Node* head = nullptr;
+                Node* args[MAX_ARGS];
+                int k = 0;
+                if (!core_spine_parts(const_cast<Node*>(n), &head, args, &k)) continue;
+                for (int i = k; i-- > 0;) pending.push_back({args[i], p.bound, true});
+                pending.push_back({head, p.bound, false});
+            }
+        }
+    }
+
+    // Whether t, which names a local, is a value whatever values the
+    // locals hold: a lambda, or a name short of arguments applied to
+    // locals, closed values and such values.
+    static bool hoistable(const Node* t) {
+        if (node_binder_kind(t) == 'u') return true;
+        Node* head = nullptr;
+        Node* args[MAX_ARGS];
+        int k = 0;
+        if (node_binder_kind(t) != 'o' || !core_spine_parts(const_cast<Node*>(t), &head, args, &k) || k == 0 ||
+            !node_is_leaf(head) || core_letter(head) != 0 || node_tag(head) == TAG_DATA)
+            return false;
+        i64 arity = node_tagged_arity(head);
+        if (arity <= k || arity >= ARITY_MAX) return false;
+        for (int i = 0; i < k; ++i) {
+            if (core_letter(args[i]) != 0) continue;
+            if (free_letters(args[i]) == 0 ? !node_is_value(args[i]) : !hoistable(args[i])) return false;
+        }
+        return true;
+    }
+
+    // Whether t holds a closed value the compiler made, which code would
+    // build at each call: a closure holds no such node.
+    bool holds_made_value(const Node* t) const {
+        std::vector<const Node*> pending{t};
+        while (!pending.empty()) {
+            const Node* n = pending.back();
+            pending.pop_back();
+            if (!core_made(run_, n) || node_is_leaf(n)) continue;
+            if (node_free_mask(n) == 0 && node_is_value(const_cast<Node*>(n))) return true;
+            pending.push_back(pair_right(n));
+            pending.push_back(pair_left(n));
+        }
+        return false;
     }
 
     // A term that is its own head: a value, a constant, a builtin of no

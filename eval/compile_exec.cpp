@@ -1131,7 +1131,12 @@ private:
     [[gnu::noinline]] void make_closure(const Instr& in, uint32_t base) {
         const Template& tpl = run_.templates[in.a];
         Closure* c = closure_new(in.function, uint32_t(tpl.slots.size()));
-        for (size_t i = 0; i < tpl.slots.size(); ++i) c->values[i] = value_copy(checked(values_[base + tpl.slots[i]]));
+        size_t made = values_.size() - in.c;
+        for (size_t i = 0; i < tpl.slots.size(); ++i) {
+            uint32_t s = tpl.slots[i];
+            c->values[i] = s & STACK_SLOT ? values_[made + (s & ~STACK_SLOT)] : value_copy(checked(values_[base + s]));
+        }
+        values_.resize(made);
         values_.push_back(value_of_closure(c));
     }
 

@@ -146,7 +146,7 @@ enum class Op : u8 {
     BUILD,       // pop c values; push the spine of node (of arity imm) applied to them
     GENERIC,     // push the machine's value of template a
     CONSTANT,    // push the value the constant's entry holds; else the value of template a
-    CLOSURE,     // push a closure of site function over the locals of template a
+    CLOSURE,     // push a closure of site function over the locals of template a and the top c values
     CONST_CLOSURE,  // push closure (a lambda of the program text naming no local)
     PARTIAL,     // pop c values; push the partial application of node (a function's name) to them
     DISPATCH,    // pop a head and apply it to the terms of dispatch site a, by what it is
@@ -197,6 +197,10 @@ struct Template {
 };
 
 inline constexpr uint32_t FRESH_SLOT = uint32_t(1) << 30;
+// In a CLOSURE's template, a letter whose slot has STACK_SLOT set takes the
+// value the code made for it, slot STACK_SLOT | i the i-th of the c values
+// on top of the stack.
+inline constexpr uint32_t STACK_SLOT = uint32_t(1) << 29;
 
 struct Code {
     std::vector<Instr> instrs;
