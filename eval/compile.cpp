@@ -1349,6 +1349,10 @@ bool fresh_letters(uint32_t mask, int count, u8* out) {
 bool compile_function(Run& run, Function& f) {
     if (f.tried) return f.compiled;
     f.tried = true;
+    if (run.code_size > run.code_limit) {
+        run.bounded = true;
+        return false;
+    }
     size_t templates = run.templates.size();
     try {
         Compiler(run, f).compile();
@@ -1358,6 +1362,7 @@ bool compile_function(Run& run, Function& f) {
         return false;
     }
     f.compiled = true;
+    run.code_size += f.code.instrs.size();
     return true;
 }
 

@@ -16,10 +16,20 @@
 // be compiled counts one). The benchmarks' programs need none. blocks: the
 // pieces of code it compiled (functions, closure sites and dispatch
 // blocks), which the program text bounds, however long the run.
+// The code a run compiles is bounded by its text: past CODE_PER_TEXT_NODE
+// instructions a node of the definitions (and CODE_BASE more) nothing more
+// is compiled, and new sites go to the term machine. bounded: the run
+// reached that bound. code_limit, when not 0, is the bound in its place
+// (for tests).
 struct CompileCounts {
     u64 handoffs = 0;
     u64 blocks = 0;
+    bool bounded = false;
+    u64 code_limit = 0;
 };
+
+inline constexpr u64 CODE_PER_TEXT_NODE = 16;
+inline constexpr u64 CODE_BASE = 65536;
 
 // The value of (main argument), as machine_evaluate gives it for the same
 // term, for a run that the guard admits; counts, when given, add up what

@@ -3,6 +3,7 @@
 // is settled.
 #include <cstdlib>
 #include <cstring>
+#include <unordered_set>
 
 #include "binders.h"
 #include "comparisons.h"
@@ -115,6 +116,25 @@ int core_binders(const Node* definition) {
     int k = 0;
     for (const Node* p = definition; node_binder_kind(p) == 'u'; p = pair_right(p)) ++k;
     return k;
+}
+
+u64 core_text_size() {
+    std::vector<const Node*> pending;
+    std::unordered_set<const Node*> seen;
+    u64 size = 0;
+    for (auto& entry : definitions_instance()) {
+        pending.push_back(entry.second.node);
+        while (!pending.empty()) {
+            const Node* n = pending.back();
+            pending.pop_back();
+            if (node_refcount(n) > 1 && !seen.insert(n).second) continue;
+            ++size;
+            if (node_is_leaf(n)) continue;
+            pending.push_back(pair_right(n));
+            pending.push_back(pair_left(n));
+        }
+    }
+    return size;
 }
 
 // ---------------------------------------------------------------------------

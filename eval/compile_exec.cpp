@@ -1429,6 +1429,7 @@ NodeRef compile_evaluate_main(const NodeRef& main, const NodeRef& argument, Comp
     if (counts == nullptr) counts = &ignored;
     Run run;
     run.prelude = core_read_prelude();
+    run.code_limit = counts->code_limit != 0 ? counts->code_limit : CODE_PER_TEXT_NODE * core_text_size() + CODE_BASE;
     Function* f = nullptr;
     if (run.prelude.frames) {
         // (main a) with a bound to the argument: main is closed, so any
@@ -1452,5 +1453,6 @@ NodeRef compile_evaluate_main(const NodeRef& main, const NodeRef& argument, Comp
     NodeRef value = executor.run_function(*f, args);
     counts->handoffs += executor.handoffs;
     for (const Function& g : run.functions) counts->blocks += g.compiled;
+    counts->bounded = counts->bounded || run.bounded;
     return value;
 }

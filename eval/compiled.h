@@ -372,6 +372,11 @@ struct Run {
     std::unordered_map<const Node*, Closure*> static_closures;
     std::unordered_map<const Node*, Function*> sites_by_lambda;
     std::unordered_map<const Node*, NameMeaning> names;  // see core_name_of
+    // The instructions compiled so far, and the bound past which no more
+    // are (see CompileCounts).
+    u64 code_size = 0;
+    u64 code_limit = ~u64(0);
+    bool bounded = false;
     // The blocks made, by the hash of what they compute (see compile_block).
     std::unordered_map<u64, std::vector<Function*>> blocks;
     Run() = default;
@@ -419,6 +424,10 @@ const NameMeaning& core_name_of(Run& run, const Node* n);
 int core_binders(const Node* definition);
 
 PreludeMeanings core_read_prelude();
+
+// The nodes of every definition's term (the prelude's and the program's),
+// each shared node once: the measure of the text the code is bounded by.
+u64 core_text_size();
 
 // A term's head and arguments after the machine's own rewrites that no
 // program can tell from doing them later: a constant whose stored term is
@@ -500,7 +509,8 @@ bool core_settled_term(Run& run, const Node* t);
 // Compiling (compile.cpp) and running (compile_exec.cpp)
 // ---------------------------------------------------------------------------
 
-// Compiles f when first called; false when its body cannot be compiled.
+// Compiles f when first called; false when its body cannot be compiled, or
+// when the run's code has reached its bound.
 bool compile_function(Run& run, Function& f);
 
 // The function of a global definition, made on first meeting.

@@ -251,30 +251,59 @@ TEST_F(CompileTest, ConstantsAreReadOnceComputed) {
 // a function's body inline for arguments left over compile the same blocks
 // at two sizes, and run as compiled code.
 TEST_F(CompileTest, CodeDoesNotGrowWithTheSteps) {
-    const char* const loops[] = {
+    struct Loop {
+        const char* program;  // N: the steps
+        const char* value;    // at 2000 steps
+    };
+    const Loop loops[] = {
         // A recursion applying a function held in a local, over-applied.
-        "a\\upto (p\\p<N) 0 7,upto\\c\\x\\(c x) (upto c (x+1)) I",
+        {"a\\upto (p\\p<N) 0 7,upto\\c\\x\\(c x) (upto c (x+1)) I", "7"},
         // A while combinator over a V pair, its result taken apart by H.
-        "a\\while (p\\(p K)<N) (p\\V ((p K)+1) ((p H)+(p K))) (V 0 0) H,"
-        "while\\t\\s\\v\\(t v) (while t s (s v)) v",
+        {"a\\while (p\\(p K)<N) (p\\V ((p K)+1) ((p H)+(p K))) (V 0 0) H,"
+         "while\\t\\s\\v\\(t v) (while t s (s v)) v",
+         "1999000"},
         // The same with an argument left over that is no atom: its body is
         // placed inline to a bound, and the machine runs the rest.
-        "a\\upto (p\\p<N) 0 (1+6),upto\\c\\x\\(c x) (upto c (x+1)) I",
+        {"a\\upto (p\\p<N) 0 (1+6),upto\\c\\x\\(c x) (upto c (x+1)) I", "7"},
+        // Chains of partial applications built a level a step and applied
+        // at the end: every level asks for the block of the level before.
+        {"a\\(chain N I) 0,chain\\n\\f\\(n=0) f (chain (n-1) (B inc f)),inc\\x\\x+1", "2000"},
+        {"a\\(chain N I) 0,chain\\n\\f\\(n=0) f (chain (n-1) (D I I f))", "0"},
+        {"a\\(chain N I) 0,chain\\n\\f\\(n=0) f (chain (n-1) (S (K inc) f)),inc\\x\\x+1", "2000"},
+        {"a\\(chain N I) 0,chain\\n\\f\\(n=0) f (chain (n-1) (comp f)),comp\\f\\x\\f x+1", "2000"},
     };
-    for (const char* loop : loops) {
+    for (const Loop& loop : loops) {
         u64 blocks[2] = {};
         std::string values[2];
         for (int i = 0; i < 2; ++i) {
-            std::string program = loop;
+            std::string program = loop.program;
             program.replace(program.find('N'), 1, i == 0 ? "200" : "2000");
             eval_load(program);
             CompileCounts counts;
             values[i] = eval_print(compile_evaluate_main(run_result(), integer_make_leaf(0), &counts));
             blocks[i] = counts.blocks;
         }
-        EXPECT_EQ(blocks[0], blocks[1]) << loop;
-        EXPECT_LT(blocks[1], 40u) << loop;
-        EXPECT_EQ(values[1], std::string(loop).find("upto") != std::string::npos ? "7" : "1999000") << loop;
+        EXPECT_EQ(blocks[0], blocks[1]) << loop.program;
+        EXPECT_LT(blocks[1], 40u) << loop.program;
+        EXPECT_EQ(values[1], loop.value) << loop.program;
+    }
+}
+
+// Past the bound on code, nothing more is compiled and the machine takes
+// the rest: the value stays, and the run says it reached the bound.
+TEST_F(CompileTest, CodePastItsBoundGoesToTheMachine) {
+    const char* const program = "a\\(fib 12)+(go 5 0),fib\\n\\n<2?n?fib(n-1)+fib(n-2),go\\n\\s\\n<1?s?go(n-1)(s+n)";
+    struct Case {
+        u64 limit;
+        bool bounded;
+    };
+    for (Case c : {Case{1, true}, Case{0, false}}) {
+        eval_load(program);
+        CompileCounts counts;
+        counts.code_limit = c.limit;
+        EXPECT_EQ(eval_print(compile_evaluate_main(run_result(), integer_make_leaf(0), &counts)), "159");
+        EXPECT_EQ(counts.bounded, c.bounded) << c.limit;
+        EXPECT_EQ(counts.handoffs > 0, c.bounded) << c.limit;
     }
 }
 
