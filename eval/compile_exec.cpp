@@ -7,6 +7,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 #ifdef VORN_SANITIZED
+#include <sanitizer/asan_interface.h>
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -176,7 +177,9 @@ bool small_of(Value v, i64* out) {
 // returned, so that the values it returns (a list built on the way back,
 // say) take their place: writes go no higher than limit_, which the slow
 // path raises a step at a time, so no page above it was touched since pages
-// were last given back.
+// were last given back. Sanitized builds give back everything above the top
+// whenever asked, and poison it until a push asks for it again, so that a
+// read above the top is caught.
 template <class T>
 class GrowStack {
 public:
@@ -186,9 +189,11 @@ public:
         VORN_ASSERT(p != MAP_FAILED);
         data_ = static_cast<T*>(p);
         watch(true);
+        usable(limit_, capacity_, false);
     }
     ~GrowStack() {
         watch(false);
+        usable(0, capacity_, true);
         munmap(data_, capacity_ * sizeof(T));
     }
     GrowStack(const GrowStack&) = delete;
@@ -215,33 +220,49 @@ public:
     // back to the system, when they are more than KEEP entries' worth; they
     // read as zeros if touched again.
     [[gnu::noinline, gnu::cold]] void give_back() {
-        if (limit_ - size_ <= 2 * KEEP) return;
+        if (limit_ - size_ <= 2 * KEEP && !SANITIZED) return;
         ErrnoGuard keep;
         size_t page = size_t(sysconf(_SC_PAGESIZE));
         uintptr_t from = (reinterpret_cast<uintptr_t>(data_ + size_ + KEEP) + page - 1) & ~(page - 1);
         uintptr_t to = reinterpret_cast<uintptr_t>(data_ + limit_) & ~(page - 1);
         if (from < to) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+        size_t old = limit_;
         limit_ = size_ + KEEP;
+        usable(limit_, old, false);
     }
 
 private:
     static constexpr size_t INITIAL = 1024;
+#ifdef VORN_SANITIZED
+    // Everything above the top goes back whenever the node store asks.
+    static constexpr bool SANITIZED = true;
+    static constexpr size_t KEEP = 0;
+#else
+    static constexpr bool SANITIZED = false;
     // Entries kept above the top when pages are given back.
     static constexpr size_t KEEP = (size_t(1) << 20) / sizeof(T);
+#endif
 
     [[gnu::noinline, gnu::cold]] void grow(size_t k) {
-        if (size_ + k > capacity_) {
+        size_t old = limit_;
+        bool moved = size_ + k > capacity_;
+        if (moved) {
             ErrnoGuard keep;
             size_t larger = capacity_;
             while (larger < size_ + k) larger *= 2;
             watch(false);
+            usable(0, capacity_, true);
             void* p = mremap(data_, capacity_ * sizeof(T), larger * sizeof(T), MREMAP_MAYMOVE);
             VORN_ASSERT(p != MAP_FAILED);
             data_ = static_cast<T*>(p);
             capacity_ = larger;
             watch(true);
         }
-        limit_ = std::min(capacity_, size_ + k + KEEP);
+        limit_ = std::min(capacity_, size_ + k + std::max(KEEP, INITIAL));
+        if (moved)
+            usable(limit_, capacity_, false);
+        else
+            usable(old, limit_, true);
     }
 
     // LeakSanitizer looks for references on the heap and on threads'
@@ -253,6 +274,18 @@ private:
             __lsan_register_root_region(data_, capacity_ * sizeof(T));
         else
             __lsan_unregister_root_region(data_, capacity_ * sizeof(T));
+#endif
+    }
+
+    // Tells AddressSanitizer whether entries from..to may be read or
+    // written: nothing at or above limit_ may.
+    void usable([[maybe_unused]] size_t from, [[maybe_unused]] size_t to, [[maybe_unused]] bool yes) {
+#ifdef VORN_SANITIZED
+        if (from >= to) return;
+        if (yes)
+            ASAN_UNPOISON_MEMORY_REGION(data_ + from, (to - from) * sizeof(T));
+        else
+            ASAN_POISON_MEMORY_REGION(data_ + from, (to - from) * sizeof(T));
 #endif
     }
 

@@ -169,6 +169,14 @@ PairNode* pair_fresh_end = nullptr;
 
 PairNode* pair_block_new_slow() {
     if (!NODE_POOLS) {
+        // Without slabs, memory held elsewhere is still asked back as
+        // often as a slab's worth of pairs is made, so that sanitized runs
+        // take that road too.
+        static size_t made_since_ask = 0;
+        if (++made_since_ask == PAIR_SLAB_RECORDS) {
+            made_since_ask = 0;
+            heap_reclaim_ask();
+        }
         return static_cast<PairNode*>(node_heap_block(sizeof(PairNode)));
     }
     if (pair_fresh == pair_fresh_end) {
