@@ -769,9 +769,17 @@ private:
         Node* prefix = k > 0 ? prefix_node(t, s.n - k) : h;
         int n = s.n - k;
         bool stored = t == into_term_;
+        box_repeated_locals(s.args + k, n, scope);
         // Each argument goes into the spine: one that is itself a partial
         // application is built as a spine at once.
         for (int i = k; i < s.n; ++i) {
+            // A number of the text goes in as the text's own leaf, which
+            // the machine's spine shares too.
+            i64 number = 0;
+            if (!core_made(run_, s.args[i]) && free_letters(s.args[i]) == 0 && arith_small_integer(s.args[i], &number)) {
+                own_node(s.args[i]);
+                continue;
+            }
             into_term_ = s.args[i];
             expression(s.args[i], scope, (tail ? Slots() : live) | needs(s.args + i + 1, s.n - i - 1, scope), false);
         }
@@ -786,6 +794,25 @@ private:
         in.imm = k == 0 ? arity : node_tagged_arity(prefix);
         emit(in);
         finish(tail);
+    }
+
+    // A local that a spine's arguments name twice or more holds its small
+    // integer as one leaf from here on, which every place takes, as the
+    // machine's substitution puts one leaf in each.
+    void box_repeated_locals(Node* const* args, int n, const Scope& scope) {
+        int seen[26] = {};
+        std::vector<const Node*> pending(args, args + n);
+        while (!pending.empty()) {
+            const Node* a = pending.back();
+            pending.pop_back();
+            if (u8 x = core_letter(a)) {
+                if (++seen[x - 'a'] == 2 && scope.of(x) >= 0 && held_.test(uint32_t(scope.of(x))))
+                    emit(Instr(Op::BOX, uint32_t(scope.of(x))));
+            } else if (!node_is_leaf(a) && node_tag(a) != TAG_DATA && free_letters(a) != 0) {
+                pending.push_back(pair_left(a));
+                pending.push_back(pair_right(a));
+            }
+        }
     }
 
     // The node of t with its last m arguments taken off.

@@ -36,23 +36,26 @@ Node* closure_term(Run& run, Closure* c);
     return term;
 }
 
-// A small integer boxed as its digit leaf: the leaf boxed last, when it was
-// for the same number (see Run::last_box).
-[[gnu::noinline]] Node* small_box(Run& run, i64 number) {
-    Node* kept = run.last_box;
-    if (kept != nullptr && run.last_box_number == number) {
-        node_retain(kept);
-        return kept;
-    }
+// A small integer boxed as its digit leaf.
+[[gnu::noinline]] Node* small_box(i64 number) {
     NodeRef made = integer_make_leaf(number);
     Node* leaf = made.node;
     made.node = nullptr;
     node_set_arity(leaf, 1);  // the tag of every digit leaf, set now: it is sure to be read
-    node_retain(leaf);        // the run's
-    run.last_box = leaf;
-    run.last_box_number = number;
-    node_release(kept);
     return leaf;
+}
+
+// The same, the leaf boxed last when it was for the same integer (see
+// Run::last_box).
+[[gnu::noinline]] Node* small_box_again(Run& run, i64 number) {
+    Node* kept = run.last_box;
+    if (kept == nullptr || run.last_box_number != number) {
+        node_release(kept);
+        kept = run.last_box = small_box(number);
+        run.last_box_number = number;
+    }
+    node_retain(kept);
+    return kept;
 }
 
 // The value as a node handle, taking over its reference: a small integer
@@ -60,7 +63,7 @@ Node* closure_term(Run& run, Closure* c);
 [[gnu::always_inline]] inline NodeRef value_box(Run& run, Value v) {
     if ((v.bits & 3) == 0) return NodeRef(reinterpret_cast<Node*>(v.bits));
     if ((v.bits & 3) == 2) return closure_box(run, v);
-    return NodeRef(small_box(run, value_number(v)));
+    return NodeRef(small_box_again(run, value_number(v)));
 }
 
 [[gnu::always_inline]] inline Node* value_box_raw(Run& run, Value v) {
@@ -70,21 +73,55 @@ Node* closure_term(Run& run, Closure* c);
     return n;
 }
 
+// The values boxed for one term, each taken over: an integer the term
+// holds in several places is one leaf in all of them, as substitution puts
+// one leaf wherever its letter stood. Unless fresh, a new one is the leaf
+// boxed last for the same integer when it was (see Run::last_box).
+class TermBoxes {
+public:
+    TermBoxes(Run& run, bool fresh) : run_(run), fresh_(fresh) {}
+    Node* box(Value v) {
+        if ((v.bits & 3) != 1) return value_box_raw(run_, v);
+        i64 number = value_number(v);
+        for (int i = 0; i < count_; ++i)
+            if (numbers_[i] == number) {
+                node_retain(leaves_[i]);
+                return leaves_[i];
+            }
+        Node* leaf = fresh_ ? small_box(number) : small_box_again(run_, number);
+        if (count_ < KEPT) {
+            numbers_[count_] = number;
+            leaves_[count_++] = leaf;  // borrowed: the term holds it
+        }
+        return leaf;
+    }
+
+private:
+    static constexpr int KEPT = 8;
+    Run& run_;
+    bool fresh_;
+    int count_ = 0;
+    i64 numbers_[KEPT];
+    Node* leaves_[KEPT];
+};
+
 // A partial application's term: the name's spine over its values.
 NodeRef partial_spine(Run& run, Closure* d) {
+    TermBoxes boxes(run, false);
     NodeRef spine = noderef_wrap(d->head);
     for (uint32_t i = 0; i < d->count; ++i)
-        spine = node_make_tagged_app(std::move(spine), value_box(run, value_copy(d->values[i])));
+        spine = node_make_tagged_app(std::move(spine), NodeRef(boxes.box(value_copy(d->values[i]))));
     return spine;
 }
 
 // A closure's term: its site's lambda with its values for its letters.
 NodeRef closure_instance(Run& run, Closure* d) {
+    TermBoxes boxes(run, false);
     u8 letters[26];
     Node* args[26];
     for (uint32_t i = 0; i < d->count; ++i) {
         letters[i] = d->site->param_letters[i];
-        args[i] = value_box_raw(run, value_copy(d->values[i]));
+        args[i] = boxes.box(value_copy(d->values[i]));
     }
     NodeRef term = instantiate(noderef_wrap(d->site->term), letters, args, int(d->count), run.scratch);
     for (uint32_t i = 0; i < d->count; ++i) node_release(args[i]);
@@ -478,12 +515,13 @@ private:
         int k = int(tpl.letters.size());
         if (k == 0) return noderef_wrap(tpl.term);
         Node* args[26];
+        TermBoxes boxes(run_, false);
         for (int i = 0; i < k; ++i) {
             uint32_t s = tpl.slots[i];
             if (s != NO_SLOT && (s & FRESH_SLOT))
                 args[i] = value_node(value_from_node(core_copy_made(run_, tpl.fresh[s & ~FRESH_SLOT])));
             else
-                args[i] = box_raw(value_copy(checked(s == NO_SLOT ? given : values_[base + s])));
+                args[i] = boxes.box(value_copy(checked(s == NO_SLOT ? given : values_[base + s])));
         }
         NodeRef r = instantiate(noderef_wrap(tpl.term), tpl.letters.data(), args, k, run_.scratch);
         for (int i = 0; i < k; ++i) node_release(args[i]);
@@ -525,8 +563,9 @@ private:
     // Pops the n arguments of a call into a spine over head.
     NodeRef spine(NodeRef head, uint32_t n) {
         size_t first = values_.size() - n;
+        TermBoxes boxes(run_, false);
         for (size_t i = first; i < values_.size(); ++i)
-            head = node_make_tagged_app(std::move(head), box(values_[i]));
+            head = node_make_tagged_app(std::move(head), NodeRef(boxes.box(values_[i])));
         values_.resize(first);
         return head;
     }
@@ -540,15 +579,16 @@ private:
     // arguments are closed values, every pair's tag is known without
     // reading its children: the arity falls by one a pair, nothing below
     // needs reducing, no letter is free.
-    Node* build(Node* head, uint32_t n, i64 arity) {
+    [[gnu::noinline]] Node* build(Node* head, uint32_t n, i64 arity) {
         size_t first = values_.size() - n;
         node_retain(head);
         Node* spine = head;
         bool known = arity < ARITY_MAX && node_tag(head) != 0 && node_tag(head) != TAG_DATA &&
                      !node_has_redex_below(head) && node_free_mask(head) == 0;
+        TermBoxes boxes(run_, true);  // the hot road: no leaf kept across terms
         for (uint32_t i = 0; i < n; ++i) {
             Value v = values_[first + i];
-            Node* arg = box_raw(v);
+            Node* arg = boxes.box(v);
             known = known && ((v.bits & 1) || quiet(arg));  // a boxed small integer is a closed value
             if (!known) {
                 spine = node_make_tagged_pair(spine, arg);
@@ -1173,6 +1213,11 @@ private:
         values_.push_back(value_of_closure(c));
     }
 
+    // A local's small integer as its digit leaf.
+    [[gnu::noinline]] static void box_local(Value& v) {
+        if ((v.bits & 1) && v.bits != UNSET_LOCAL.bits) v = value_of_node(small_box(value_number(v)));
+    }
+
     [[gnu::noinline]] void make_partial(const Instr& in) {
         Closure* c = closure_new_partial(in.node, in.c);
         size_t first = values_.size() - in.c;
@@ -1228,6 +1273,9 @@ private:
             case Op::CONST_NODE:
                 node_retain(in.node);
                 values_.push_back(value_of_node(in.node));
+                break;
+            case Op::BOX:
+                box_local(values_[base + in.a]);
                 break;
             case Op::STORE: {
                 Value v = pop();

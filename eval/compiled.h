@@ -154,6 +154,7 @@ enum class Op : u8 {
                  // anything else goes on at imm, with the machine's value of template c (unless NO_SLOT);
                  // x.source MOVED: a is not read again, and an unshared cell hands its fields over (a left unset)
     UNPAIR,      // local a, a J cell (imm 1) or a V pair (imm 0): set locals x, y and jump to b
+    BOX,         // local a, a small integer, becomes its digit leaf
 };
 
 // Where an operand of ARITH or BRANCH comes from: the stack, a local (read
@@ -390,10 +391,10 @@ struct Run {
     std::vector<std::pair<Node*, int>> walk_scratch;
     std::vector<Node*> walk_nodes;
     NodeRef arith_leaves[10] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
-    // The digit leaf of the small integer boxed last (one reference): an
-    // integer stored into terms again and again (a local put in several
-    // places) is one leaf, as the machine's substitution shares one leaf.
-    // Numbers are compared by value, so no program can tell.
+    // The digit leaf boxed last for a small integer (one reference), but
+    // by a spine code builds: values handed to the machine or to a builtin
+    // again and again share it, as substitution shares one leaf. Numbers
+    // are compared by value, so no program can tell.
     Node* last_box = nullptr;
     i64 last_box_number = 0;
     const BuiltinEntry* arith_entries[10] = {};
