@@ -1520,6 +1520,19 @@ const char* const PINNED[] = {
     // A recursion applying a function held in a local, over-applied: code
     // was compiled at every step and kept (its costs are compared).
     "a\\upto (p\\p<size) 0 7,\nupto\\c\\x\\(c x) (upto c (x+1)) I,\nsize\\2000",
+    // A structure a contraction builds (F, a pair a choice's arm takes
+    // after it, I held by a let and applied) was made once when the code
+    // was compiled, so two calls gave one node.
+    "a\\x{puts(lisp (same (sw 0) (sw 0)))}x{puts(lisp (diff (sw 0) (sw 0)))}0,\nsw\\x\\y{x}F 1 2",
+    "a\\x{puts(lisp (same (cmp 0) (cmp 0)))}x{puts(lisp (same (idk I) (idk I)))}0,\n"
+    "cmp\\n\\(n<1) (V 1) (V 3) 2,\nidk\\k\\y{k}k (V 1) 2",
+    // A lambda in a function, its body reading a parameter: the machine
+    // hands back at every call the node the parameter's substitution made;
+    // the code built a new one.
+    "a\\go 3,\ngo\\n\\f{u\\V n 0}g{u\\x\\x+n}x{puts(lisp (same (f 0) (f 0)))}x{puts(lisp (same (g 0) (g 0)))}0",
+    // A chain of partial applications built a level a step: a block was
+    // compiled for every level (its costs are compared).
+    "a\\(chain size I) 0 % 256,\nchain\\n\\f\\(n=0) f (chain (n-1) (B inc f)),\ninc\\x\\x+1,\nsize\\1000",
 };
 
 std::string shape_errno_limited(Random& rnd) { return shape_errno(rnd) + UNDER_LIMITS; }
