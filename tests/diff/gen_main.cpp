@@ -1210,6 +1210,16 @@ std::string shape_cost(Random& rnd) {
         {"count size", 3000},
         {"even size?1?2", 3000},
         {"msum (msort (mp (x\\(x*7919)%1000) (acc size K)))", 100},
+        // lists of what code stores: partial applications of a global of
+        // nine binders, of a builtin and of a global holding one value,
+        // pairs and closures, by tail and non-tail recursion, each applied
+        // or taken apart as the list is summed
+        {"sap (cells size K) 0", 1000},
+        {"sap (cellr size) 0", 1000},
+        {"sap (parts size K) 0", 1000},
+        {"sap (partr size) 0", 1000},
+        {"sap (clor size) 0", 1000},
+        {"sfs (pairs size K) 0", 1000},
     };
     std::string defs =
         "loop\\i\\s\\i<size?loop (i+1) (s+i)?s,\n"
@@ -1236,7 +1246,17 @@ std::string shape_cost(Random& rnd) {
         "split\\l\\L l?V K K?(h t{l K}b c{split t}V (J h c) b),\n"
         "merge\\x\\y\\L x?y?(L y?x?(h t{x K}g u{y K}h<g?J h (merge t y)?J g (merge x u))),\n"
         "msort\\l\\L l?K?(h t{l K}L t?l?(b c{split l}merge (msort b) (msort c))),\n"
-        "msum\\l\\l 0 (h\\t\\h+(msum t))";
+        "msum\\l\\l 0 (h\\t\\h+(msum t)),\n"
+        "gn\\a\\b\\c\\d\\e\\f\\g\\h\\i\\(a+i)%1000,\n"
+        "one\\a\\b\\a+b,\n"
+        "cells\\n\\a\\(n=0) a (cells (n-1) (J (gn n n n n n n n n) a)),\n"
+        "cellr\\n\\(n=0) K (J (gn n n n n n n n n) (cellr (n-1))),\n"
+        "parts\\n\\a\\(n=0) a (parts (n-1) (J (plus n) (J (one n) a))),\n"
+        "partr\\n\\(n=0) K (J (one n) (J (plus n) (partr (n-1)))),\n"
+        "clor\\n\\(n=0) K (J (x\\x+n) (clor (n-1))),\n"
+        "pairs\\n\\a\\(n=0) a (pairs (n-1) (J (V n n) (J (V n 1) a))),\n"
+        "sap\\l\\s\\l s (h\\t\\sap t ((s+(h 1))%1000)),\n"
+        "sfs\\l\\s\\l s (h\\t\\sfs t ((s+(h K))%1000))";
     std::vector<std::string> shows;
     int largest = 1 << 30;
     for (int i = 1 + rnd.below(2); i > 0; i--) {
