@@ -1,11 +1,11 @@
 // vorn_gen: writes random vorn programs for the differential tests.
 //
-//   vorn_gen SEED COUNT DIR
+//   vorn_gen SEED COUNT DIR [SHAPE]
 //
 // Writes DIR/g00000.vorn ... one program each; program i depends only on SEED
-// and i, so a failing program can be made again alone. The first few are
-// fixed, the same for every seed: small programs on which the engines once
-// differed. Of the others, about half are typed
+// and i (and SHAPE), so a failing program can be made again alone. The first
+// few are fixed, the same for every seed: small programs on which the
+// engines once differed. Of the others, about half are typed
 // random programs: integers of every size, comparisons, choices and lists in
 // every spelling the guide allows (c?a?b, (c) a b, the identity and reversed
 // application operators, L and the pattern h t{l K}, a list applied to z and
@@ -17,12 +17,18 @@
 // others are shapes written around one idea each (binders that hide locals,
 // closures, lambda values read by shape, laziness in over-application, line
 // marks, errno, deep recursion, truth tests of every kind, lazy combinators
-// saturated in the text around lambdas and closed values, loops over a
-// size), varied at random; those about errno and deep recursion carry a
-// comment piece that asks run_diff to run them also under address-space
-// limits, and the loops end on a line size\N at which run_diff compares the
-// engines' costs as the size grows. Every recursion is bounded, so each
-// program ends quickly.
+// saturated in the text around lambdas and closed values, terms of every
+// combinator of the prelude in every role, arrays and texts held twice and
+// changed through one holder, loops over a size and chains of partial
+// applications built a level a step), varied at random; those about errno
+// and deep recursion carry a comment piece that asks run_diff to run them
+// also under address-space limits, and the loops and chains end on a line
+// size\N at which run_diff compares the engines' costs as the size grows.
+// The values most programs show are also probed for identity: made twice by
+// one piece of code and compared with same and diff. Every recursion is
+// bounded, so each program ends quickly. With SHAPE (a name from SHAPES
+// below; vorn_gen alone lists them) every program but none fixed is of that
+// shape.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -1156,11 +1162,11 @@ std::string shape_contractions(Random& rnd) {
     std::vector<std::string> forms;
     for (int i = 2 + rnd.below(5); i > 0; i--) forms.push_back(rnd.pick(FORMS));
     std::string body;
-    Probes probes;
+    Probes none;  // a probe of an expression that reads locals adds no globals
     for (auto& f : forms) {
         std::string e = fill_in(f, x, o);
         body += "e{puts(lisp(" + e + "))}";
-        if (rnd.chance(50)) body += probe_lets(rnd, e, false, probes);
+        if (rnd.chance(50)) body += probe_lets(rnd, e, false, none);
     }
     std::string defs = "yes\\K,\npf\\V (x\\x+1) (y\\y*3),\npv\\V (plus 1) 0,\n";
     defs += "upto\\c\\x\\(c x) (upto c (x+1)) I,\nwhl\\t\\s\\v\\(t v) (whl t s (s v)) v";
