@@ -1285,7 +1285,7 @@ enum class Kind { INT, FUN, BIN, PAIR, TRUTH, ANY };
 
 // A combinator in one role (head saturated, partial application,
 // over-applied head, argument of another), with holes $I $F $B $P $T $A for
-// pieces of each kind. Read from the prelude's definitions, so that every
+// pieces of each kind and $C for any combinator, passed as an argument. Read from the prelude's definitions, so that every
 // form ends and the integer ones give integers: A a = a S (B K K), B a b c
 // = a (b c), C a b c = a c b, D a b c d = a b (c d), E a b c d e = a b (c d
 // e), F a b = V b a, G a = a V pair holding Z, H a b = b, J a b c = V a b, L
@@ -1318,6 +1318,7 @@ const Form FORMS[] = {
     {Kind::INT, "Y (K (K $F)) 0 $I"}, {Kind::INT, "Y (r\\n\\(n<1)?0?n+(r (n-1))) $I"}, {Kind::INT, "$T $I $I"},
     {Kind::INT, "$F $I"}, {Kind::INT, "$B $I $I"}, {Kind::INT, "$I.$F"}, {Kind::INT, "($I.(V $I)) $T"},
     {Kind::INT, "$T (V $I) (V $I) $I $T"}, {Kind::INT, "k{I}k $F $I"}, {Kind::INT, "k{C}k $B $I $I"},
+    {Kind::INT, "K $I $C"}, {Kind::INT, "H $C $I"}, {Kind::INT, "V $I $C K"}, {Kind::INT, "L (J $C K) $I $I"},
     // functions of one integer
     {Kind::FUN, "B $F $F"}, {Kind::FUN, "C $B $I"}, {Kind::FUN, "S $B $F"}, {Kind::FUN, "S (K $F) $F"},
     {Kind::FUN, "W $B"}, {Kind::FUN, "K $F $A"}, {Kind::FUN, "H $A"}, {Kind::FUN, "I $F"}, {Kind::FUN, "D I I $F"},
@@ -1346,7 +1347,8 @@ const Form FORMS[] = {
     {Kind::ANY, "O (K $I)"}, {Kind::ANY, "T $I"}, {Kind::ANY, "V $I"}, {Kind::ANY, "F $A"}, {Kind::ANY, "E V $I"},
     {Kind::ANY, "D $A $A"}, {Kind::ANY, "B $A"}, {Kind::ANY, "C $A $A"}, {Kind::ANY, "S $A"}, {Kind::ANY, "W $A"},
     {Kind::ANY, "M K"}, {Kind::ANY, "J $A"}, {Kind::ANY, "X $A $A $A"}, {Kind::ANY, "$P"}, {Kind::ANY, "$F"},
-    {Kind::ANY, "$T"}, {Kind::ANY, "$I"},
+    {Kind::ANY, "$T"}, {Kind::ANY, "$I"}, {Kind::ANY, "I $C"}, {Kind::ANY, "T $C I"}, {Kind::ANY, "K $C $A"},
+    {Kind::ANY, "J $C $C"}, {Kind::ANY, "V $C $A H"},
 };
 
 // The definitions the forms use besides the prelude.
@@ -1377,9 +1379,13 @@ std::string form_of(Random& rnd, Kind k, int depth, const std::string& n) {
             out += text[i];
             continue;
         }
+        if (text[++i] == 'C') {
+            out += char('A' + rnd.below(26));
+            continue;
+        }
         static const std::string HOLES = "IFBPTA";
         static const Kind KINDS[] = {Kind::INT, Kind::FUN, Kind::BIN, Kind::PAIR, Kind::TRUTH, Kind::ANY};
-        size_t at = HOLES.find(text[++i]);
+        size_t at = HOLES.find(text[i]);
         out += "(" + form_of(rnd, KINDS[at], depth - 1 - rnd.below(2), n) + ")";
     }
     return out;
