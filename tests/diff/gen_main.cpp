@@ -1,11 +1,11 @@
 // vorn_gen: writes random vorn programs for the differential tests.
 //
-//   vorn_gen SEED COUNT DIR
+//   vorn_gen SEED COUNT DIR [SHAPE]
 //
 // Writes DIR/g00000.vorn ... one program each; program i depends only on SEED
-// and i, so a failing program can be made again alone. The first few are
-// fixed, the same for every seed: small programs on which the engines once
-// differed. Of the others, about half are typed
+// and i (and SHAPE), so a failing program can be made again alone. The first
+// few are fixed, the same for every seed: small programs on which the
+// engines once differed. Of the others, about half are typed
 // random programs: integers of every size, comparisons, choices and lists in
 // every spelling the guide allows (c?a?b, (c) a b, the identity and reversed
 // application operators, L and the pattern h t{l K}, a list applied to z and
@@ -17,12 +17,18 @@
 // others are shapes written around one idea each (binders that hide locals,
 // closures, lambda values read by shape, laziness in over-application, line
 // marks, errno, deep recursion, truth tests of every kind, lazy combinators
-// saturated in the text around lambdas and closed values, loops over a
-// size), varied at random; those about errno and deep recursion carry a
-// comment piece that asks run_diff to run them also under address-space
-// limits, and the loops end on a line size\N at which run_diff compares the
-// engines' costs as the size grows. Every recursion is bounded, so each
-// program ends quickly.
+// saturated in the text around lambdas and closed values, terms of every
+// combinator of the prelude in every role, arrays and texts held twice and
+// changed through one holder, loops over a size and chains of partial
+// applications built a level a step), varied at random; those about errno
+// and deep recursion carry a comment piece that asks run_diff to run them
+// also under address-space limits, and the loops and chains end on a line
+// size\N at which run_diff compares the engines' costs as the size grows.
+// The values most programs show are also probed for identity: made twice by
+// one piece of code and compared with same and diff. Every recursion is
+// bounded, so each program ends quickly. With SHAPE (a name from SHAPES
+// below; vorn_gen alone lists them) every program but none fixed is of that
+// shape.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -95,6 +101,52 @@ std::string spell_choice(Random& rnd, const std::string& c, const std::string& a
     case 9: return "(" + c + "'" + a + "'" + b + ")";
     case 10: return "(" + b + "@(" + a + "@" + c + "))";
     default: return "((" + c + "?" + a + ") " + b + ")";
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Identity probes: one expression evaluated twice through one piece of code
+// ---------------------------------------------------------------------------
+
+// The global definitions the probes of one program add, twinaa, twinab ...;
+// written after the main expression.
+struct Probes {
+    std::vector<std::string> defs;
+
+    std::string text() const {
+        std::string s;
+        for (auto& d : defs) s += ",\n" + d;
+        return s;
+    }
+};
+
+// The lets that print whether two values of e, each made by a run of the
+// same piece of code, are the very node or two (same and diff on two void
+// values tell the cases apart, and give Z for two different nodes): a
+// global called twice, a global with a let before e (the value reached
+// through a local), a loop that evaluates e once a step, or, where e reads
+// locals (closed false), a lambda held by a let and called twice or one
+// applied to a function that calls its argument twice. The text goes before
+// a body; its names (twin, seen, unused) hide none the generators use.
+std::string probe_lets(Random& rnd, const std::string& e, bool closed, Probes& probes) {
+    auto shown = [](const std::string& a, const std::string& b) {
+        return "seen{puts(lisp (same " + a + " " + b + "))}seen{puts(lisp (diff " + a + " " + b + "))}";
+    };
+    size_t index = probes.defs.size();
+    std::string name = std::string("twin") + char('a' + index / 26 % 26) + char('a' + index % 26);
+    switch (rnd.below(closed ? 6 : 2)) {
+    case 0: return "twin{unused\\" + e + "}" + shown("(twin 0)", "(twin 0)");
+    case 1:
+        return "seen{puts(lisp ((twin\\V (same (twin 0) (twin 0)) (diff (twin 0) (twin 0))) (unused\\" + e + ")))}";
+    case 2:
+        probes.defs.push_back(name + "\\unused\\" + e);
+        return shown("(" + name + " 0)", "(" + name + " 0)");
+    case 3:
+        probes.defs.push_back(name + "\\unused\\seen{unused}" + e);
+        return shown("(" + name + " 0)", "(" + name + " 0)");
+    default:  // a loop, its list of values taken apart
+        probes.defs.push_back(name + "\\n\\r\\(n<1) r (" + name + " (n-1) (J (" + e + ") r))");
+        return "twin{" + name + " 2 K}" + shown("(twin K K)", "(twin K H K K)");
     }
 }
 
@@ -213,6 +265,7 @@ struct Generator {
     int locals_used = 0;
     bool allow_cycle = false;
     int shadow = 0;  // percent of binders that reuse a name in scope
+    bool probing = false;  // inside an expression being probed
 
     // A new binder of type t: a fresh name, or (shadow percent of the time,
     // when allowed) one already in scope, which it hides; never avoid.
@@ -259,6 +312,18 @@ struct Generator {
         case 4: return "09223372036854775808";
         default: return std::to_string(rnd.below(60));
         }
+    }
+
+    // An expression of type t, now and then also probed for identity where
+    // it stands (never inside another probe, which would run it again and
+    // again).
+    std::string probed(Type t, int depth) {
+        if (probing || !rnd.chance(6)) return gen(t, depth);
+        probing = true;
+        std::string e = gen(t, depth);
+        probing = false;
+        Probes none;  // a probe of an expression that may read locals adds no globals
+        return "(" + probe_lets(rnd, e, false, none) + e + ")";
     }
 
     std::string gen(Type t, int depth) {
@@ -416,10 +481,10 @@ struct Generator {
     // two branches, a number applied as a function, a closure.
     std::string gen_any(int depth) {
         switch (rnd.below(12)) {
-        case 0: return gen_bool(depth);
-        case 1: return gen_list(depth);
-        case 2: return gen_pair(depth);
-        case 3: case 4: return gen_fun(depth);
+        case 0: return probed(Type::BOOL, depth);
+        case 1: return probed(Type::LIST, depth);
+        case 2: return probed(Type::PAIR, depth);
+        case 3: case 4: return probed(Type::FUN, depth);
         case 5: {  // a test whose value is no truth
             std::string c;
             switch (rnd.below(4)) {
@@ -484,7 +549,7 @@ struct Generator {
         }
         case 8: {  // a list or pair bound by a let and used later
             Type t = rnd.chance(50) ? Type::LIST : Type::PAIR;
-            std::string e = gen(t, d);
+            std::string e = probed(t, d);
             std::string x = fresh(t);
             std::string body = gen_int(d);
             drop(1);
@@ -539,12 +604,12 @@ struct Generator {
             const char* op = rnd.chance(70) ? "=" : "#";
             std::string test;
             if (rnd.chance(50)) {
-                std::string e = gen(t, d);
+                std::string e = probed(t, d);
                 std::string x = fresh(t);
                 drop(1);
                 test = x + "{" + e + "}" + x + op + x;
             } else {
-                test = gen(t, d) + op + gen(t, d);
+                test = probed(t, d) + op + probed(t, d);
             }
             return "((" + test + ")?" + gen_int(d) + "?" + gen_int(d) + ")";
         }
@@ -688,15 +753,19 @@ std::string typed_program(Random& rnd) {
     default: result = g.gen_int(4); break;
     }
     if (g.allow_cycle && rnd.chance(60)) result = "(" + g.gen_bool(2) + "?loopy?" + result + ")";
-    int effects = rnd.below(4);
+    // Values shown, each also probed for identity through globals and
+    // lambdas (they read no locals).
+    int effects = 1 + rnd.below(3);
     std::string main = "a\\";
+    Probes probes;
     for (int i = 0; i < effects; i++) {
         g.locals_used = 1;
-        main += "x{puts(lisp " + g.gen_any(2) + ")}";
+        std::string shown = g.gen_any(2);
+        main += "x{puts(lisp " + shown + ")}" + probe_lets(rnd, shown, true, probes);
     }
     main += result;
 
-    std::string text = main + ",\n";
+    std::string text = main + probes.text() + ",\n";
     for (auto& d : defs) text += d + ",\n";
     text += library_text(rnd);
     if (rnd.chance(12)) {
@@ -718,11 +787,17 @@ const char* const LIST_LIBRARY =
     "ap\\f\\x\\f x,\n"
     "each\\l\\v\\l K (f\\t\\J (f v) (each t v))";
 
-// The main expression: each of shows printed in turn, then result.
-std::string main_printing(const std::vector<std::string>& shows, const std::string& result) {
+// The main expression: each of shows printed in turn, then result. Given a
+// Random, the first show and about half the others are also probed for
+// identity (the probes' globals follow the main expression).
+std::string main_printing(const std::vector<std::string>& shows, const std::string& result, Random* probing = nullptr) {
     std::string m = "a\\";
-    for (auto& s : shows) m += "x{puts(lisp(" + s + "))}";
-    return m + result;
+    Probes probes;
+    for (size_t i = 0; i < shows.size(); i++) {
+        m += "x{puts(lisp(" + shows[i] + "))}";
+        if (probing && (i == 0 || probing->chance(50))) m += probe_lets(*probing, shows[i], true, probes);
+    }
+    return m + result + probes.text();
 }
 
 // Binders that hide a local of the scope around them: a lambda or let whose
@@ -783,7 +858,7 @@ std::string shape_shadow(Random& rnd) {
             for (int j = 0; j < np; j++) call += " " + num(rnd.below(10));
             shows.push_back(call);
         }
-        text = main_printing(shows, "0") + ",\n" + head + "\\" + body + ",\n";
+        text = main_printing(shows, "0", &rnd) + ",\n" + head + "\\" + body + ",\n";
     }
     return text + LIST_LIBRARY;
 }
@@ -822,7 +897,7 @@ std::string shape_closure(Random& rnd) {
         default: shows.push_back("mp (mk " + a + ") (up 3)"); break;
         }
     }
-    return main_printing(shows, rnd.chance(50) ? "0" : "sm (each (cl 3) 4)") + ",\n" + defs + LIST_LIBRARY;
+    return main_printing(shows, rnd.chance(50) ? "0" : "sm (each (cl 3) 4)", &rnd) + ",\n" + defs + LIST_LIBRARY;
 }
 
 // Lambda values read by shape: closures that capture data of every kind,
@@ -861,7 +936,7 @@ std::string shape_lambdas(Random& rnd) {
         default: shows.push_back("mp " + lam + " (J " + arg + " (J " + d + " K))"); break;
         }
     }
-    return main_printing(shows, "0") + ",\n" + defs + LIST_LIBRARY;
+    return main_printing(shows, "0", &rnd) + ",\n" + defs + LIST_LIBRARY;
 }
 
 // = and # on values of kind void, which compare the very node first: what
@@ -895,7 +970,7 @@ std::string shape_identity(Random& rnd) {
         std::string k = num(rnd.below(9));
         for (auto& t : tests) shows.push_back("k{" + k + "}" + t);
     }
-    return main_printing(shows, "0") + ",\n" + defs + go + ",\n" +
+    return main_printing(shows, "0", &rnd) + ",\n" + defs + go + ",\n" +
            "each\\l\\v\\l K (f\\t\\J (f v) (each t v))";
 }
 
@@ -927,7 +1002,7 @@ std::string shape_lazy(Random& rnd) {
         default: shows.push_back("(J (puts [head]) K) 0 (h\\t\\" + a + ")"); break;
         }
     }
-    return main_printing(shows, "0") + ",\n" + defs;
+    return main_printing(shows, "0", &rnd) + ",\n" + defs;
 }
 
 // Line marks whose value was computed by a builtin that reveals nodes while
@@ -1061,7 +1136,7 @@ std::string shape_choice(Random& rnd) {
         static const char* const ARGS[] = {"3", "5", "9", "05", "0", "K", "H", "(J 1 K)", "(x\\x)", "[ab]", "(V 1 2)"};
         for (int j = 1 + rnd.below(4); j > 0; j--) shows.push_back(name + " " + rnd.pick(ARGS));
     }
-    return main_printing(shows, rnd.chance(50) ? "0" : "testa 3") + ",\n" + defs;
+    return main_printing(shows, rnd.chance(50) ? "0" : "testa 3", &rnd) + ",\n" + defs;
 }
 
 // Lazy combinators saturated in the text around lambdas and closed values
@@ -1087,7 +1162,12 @@ std::string shape_contractions(Random& rnd) {
     std::vector<std::string> forms;
     for (int i = 2 + rnd.below(5); i > 0; i--) forms.push_back(rnd.pick(FORMS));
     std::string body;
-    for (auto& f : forms) body += "e{puts(lisp(" + fill_in(f, x, o) + "))}";
+    Probes none;  // a probe of an expression that reads locals adds no globals
+    for (auto& f : forms) {
+        std::string e = fill_in(f, x, o);
+        body += "e{puts(lisp(" + e + "))}";
+        if (rnd.chance(50)) body += probe_lets(rnd, e, false, none);
+    }
     std::string defs = "yes\\K,\npf\\V (x\\x+1) (y\\y*3),\npv\\V (plus 1) 0,\n";
     defs += "upto\\c\\x\\(c x) (upto c (x+1)) I,\nwhl\\t\\s\\v\\(t v) (whl t s (s v)) v";
     std::string last = rnd.chance(30) ? "I (" + x + "\\" + x + ")" : "0";
@@ -1136,6 +1216,16 @@ std::string shape_cost(Random& rnd) {
         {"count size", 3000},
         {"even size?1?2", 3000},
         {"msum (msort (mp (x\\(x*7919)%1000) (acc size K)))", 100},
+        // lists of what code stores: partial applications of a global of
+        // nine binders, of a builtin and of a global holding one value,
+        // pairs and closures, by tail and non-tail recursion, each applied
+        // or taken apart as the list is summed
+        {"sap (cells size K) 0", 1000},
+        {"sap (cellr size) 0", 1000},
+        {"sap (parts size K) 0", 1000},
+        {"sap (partr size) 0", 1000},
+        {"sap (clor size) 0", 1000},
+        {"sfs (pairs size K) 0", 1000},
     };
     std::string defs =
         "loop\\i\\s\\i<size?loop (i+1) (s+i)?s,\n"
@@ -1162,7 +1252,17 @@ std::string shape_cost(Random& rnd) {
         "split\\l\\L l?V K K?(h t{l K}b c{split t}V (J h c) b),\n"
         "merge\\x\\y\\L x?y?(L y?x?(h t{x K}g u{y K}h<g?J h (merge t y)?J g (merge x u))),\n"
         "msort\\l\\L l?K?(h t{l K}L t?l?(b c{split l}merge (msort b) (msort c))),\n"
-        "msum\\l\\l 0 (h\\t\\h+(msum t))";
+        "msum\\l\\l 0 (h\\t\\h+(msum t)),\n"
+        "gn\\a\\b\\c\\d\\e\\f\\g\\h\\i\\(a+i)%1000,\n"
+        "one\\a\\b\\a+b,\n"
+        "cells\\n\\a\\(n=0) a (cells (n-1) (J (gn n n n n n n n n) a)),\n"
+        "cellr\\n\\(n=0) K (J (gn n n n n n n n n) (cellr (n-1))),\n"
+        "parts\\n\\a\\(n=0) a (parts (n-1) (J (plus n) (J (one n) a))),\n"
+        "partr\\n\\(n=0) K (J (one n) (J (plus n) (partr (n-1)))),\n"
+        "clor\\n\\(n=0) K (J (x\\x+n) (clor (n-1))),\n"
+        "pairs\\n\\a\\(n=0) a (pairs (n-1) (J (V n n) (J (V n 1) a))),\n"
+        "sap\\l\\s\\l s (h\\t\\sap t ((s+(h 1))%1000)),\n"
+        "sfs\\l\\s\\l s (h\\t\\sfs t ((s+(h K))%1000))";
     std::vector<std::string> shows;
     int largest = 1 << 30;
     for (int i = 1 + rnd.below(2); i > 0; i--) {
@@ -1172,6 +1272,233 @@ std::string shape_cost(Random& rnd) {
     }
     int size = largest / 2 + rnd.below(largest / 2 + 1);
     return main_printing(shows, "0") + ",\n" + defs + ",\nsize\\" + num(size);
+}
+
+// ---------------------------------------------------------------------------
+// Every combinator of the prelude
+// ---------------------------------------------------------------------------
+
+// What a piece of a combinator term gives: an integer, a function of one
+// integer, a function of two, a V pair of integers, a truth, or anything
+// (printed only).
+enum class Kind { INT, FUN, BIN, PAIR, TRUTH, ANY };
+
+// A combinator in one role (head saturated, partial application,
+// over-applied head, argument of another), with holes $I $F $B $P $T $A for
+// pieces of each kind and $C for any combinator, passed as an argument. Read from the prelude's definitions, so that every
+// form ends and the integer ones give integers: A a = a S (B K K), B a b c
+// = a (b c), C a b c = a c b, D a b c d = a b (c d), E a b c d e = a b (c d
+// e), F a b = V b a, G a = a V pair holding Z, H a b = b, J a b c = V a b, L
+// a = a K K (K (K H)), M a = a a, N a = K, O a b = b (a b), P a = a (X S) I,
+// Q a = a Z K, R a = a Z H, S a b c = a c (b c), T a b = b a, U a b c d e
+// = e (V a b) (V c d), W a b = a b b, X a b c d = V b (a d c), Y a b = a (Y
+// a) b, Z a = Z.
+struct Form {
+    Kind kind;
+    const char* text;
+};
+
+const Form FORMS[] = {
+    // integers
+    {Kind::INT, "A K $B $F $I"}, {Kind::INT, "T K A $B $F $I"}, {Kind::INT, "B $F $F $I"},
+    {Kind::INT, "B $B $F $I $I"}, {Kind::INT, "C $B $I $I"}, {Kind::INT, "C C $I $B $I"},
+    {Kind::INT, "C V $I $I $T"}, {Kind::INT, "D I I $F $I"}, {Kind::INT, "D $B $I $F $I"},
+    {Kind::INT, "D V $I $F $I $T"}, {Kind::INT, "E $B $I $B $I $I"}, {Kind::INT, "E V $I $B $I $I $T"},
+    {Kind::INT, "E I I I $F $I"}, {Kind::INT, "F $I $I $T"}, {Kind::INT, "T $I (F $I) $T"},
+    {Kind::INT, "H $I $I"}, {Kind::INT, "H $A $F $I"}, {Kind::INT, "A H $I $A $A"}, {Kind::INT, "I $I"}, {Kind::INT, "I $F $I"},
+    {Kind::INT, "I $B $I $I"}, {Kind::INT, "J $I $I $I $T"}, {Kind::INT, "J $I K $A K"},
+    {Kind::INT, "K $I $A"}, {Kind::INT, "K $F $A $I"}, {Kind::INT, "$P $T"}, {Kind::INT, "L (J $I K) $I $I"},
+    {Kind::INT, "L K $I $I"}, {Kind::INT, "M (K $F) $I"}, {Kind::INT, "M H $I"}, {Kind::INT, "T I M $I"},
+    {Kind::INT, "N $A $I $A"}, {Kind::INT, "N $A $F $A $I"}, {Kind::INT, "O (T $I) $F"},
+    {Kind::INT, "O (K $I) $B $I"}, {Kind::INT, "P (N $A) $B $F $I"}, {Kind::INT, "P (K (K $F)) $I"},
+    {Kind::INT, "Q (K $P)"}, {Kind::INT, "R (K $P)"}, {Kind::INT, "S $B $F $I"}, {Kind::INT, "S V $F $I $T"},
+    {Kind::INT, "T $I $F"}, {Kind::INT, "T $I $B $I"}, {Kind::INT, "U $I $I $I $I (p\\q\\(p $T)+(q $T))"},
+    {Kind::INT, "U $I $I $I $I V $T $T"}, {Kind::INT, "V $I $I $T"}, {Kind::INT, "V $F $I K $I"},
+    {Kind::INT, "W $B $I"}, {Kind::INT, "W K $F $I"}, {Kind::INT, "X $B $I $I $I $T"}, {Kind::INT, "X J $I $I $I K"},
+    {Kind::INT, "Y (K (K $F)) 0 $I"}, {Kind::INT, "Y (r\\n\\(n<1)?0?n+(r (n-1))) $I"}, {Kind::INT, "$T $I $I"},
+    {Kind::INT, "$F $I"}, {Kind::INT, "$B $I $I"}, {Kind::INT, "$I.$F"}, {Kind::INT, "($I.(V $I)) $T"},
+    {Kind::INT, "$T (V $I) (V $I) $I $T"}, {Kind::INT, "k{I}k $F $I"}, {Kind::INT, "k{C}k $B $I $I"},
+    {Kind::INT, "K $I $C"}, {Kind::INT, "H $C $I"}, {Kind::INT, "V $I $C K"}, {Kind::INT, "L (J $C K) $I $I"},
+    // functions of one integer
+    {Kind::FUN, "B $F $F"}, {Kind::FUN, "C $B $I"}, {Kind::FUN, "S $B $F"}, {Kind::FUN, "S (K $F) $F"},
+    {Kind::FUN, "W $B"}, {Kind::FUN, "K $F $A"}, {Kind::FUN, "H $A"}, {Kind::FUN, "I $F"}, {Kind::FUN, "D I I $F"},
+    {Kind::FUN, "D $B $I $F"}, {Kind::FUN, "E I I I $F"}, {Kind::FUN, "T $F (B $F)"},
+    {Kind::FUN, "M H"}, {Kind::FUN, "M (K $F)"}, {Kind::FUN, "N $A $F $A"}, {Kind::FUN, "A K $B $F"},
+    {Kind::FUN, "P (K (K $F))"}, {Kind::FUN, "B (W K) $F"}, {Kind::FUN, "B (B I I) $F"}, {Kind::FUN, "V $F $A K"},
+    {Kind::FUN, "$T $F $F"}, {Kind::FUN, "plus $I"}, {Kind::FUN, "comp $F $F"}, {Kind::FUN, "add $I"},
+    {Kind::FUN, "(x\\x+$I)"}, {Kind::FUN, "Y (K (K $F)) 0"}, {Kind::FUN, "L K $F $F"},
+    // functions of two integers
+    {Kind::BIN, "plus"}, {Kind::BIN, "add"}, {Kind::BIN, "C $B"}, {Kind::BIN, "K $B $A"}, {Kind::BIN, "I $B"},
+    {Kind::BIN, "B (B $F) $B"}, {Kind::BIN, "(x\\y\\x*2+y)"}, {Kind::BIN, "H $A $B"},
+    // pairs
+    {Kind::PAIR, "V $I $I"}, {Kind::PAIR, "F $I $I"}, {Kind::PAIR, "C V $I $I"}, {Kind::PAIR, "$I.(V $I)"},
+    {Kind::PAIR, "J $I $I $A"}, {Kind::PAIR, "X $B $I $I $I"}, {Kind::PAIR, "E V $I $B $I $I"},
+    {Kind::PAIR, "D V $I $F $I"}, {Kind::PAIR, "S V $F $I"}, {Kind::PAIR, "T $I (F $I)"}, {Kind::PAIR, "I (V $I $I)"},
+    {Kind::PAIR, "K $P $A"}, {Kind::PAIR, "U $I $I $I $I V $T"}, {Kind::PAIR, "$T (V $I) (V $I) $I"},
+    {Kind::PAIR, "k{I}k (V $I) $I"}, {Kind::PAIR, "k{C}k V $I $I"},
+    {Kind::PAIR, "W V $I"},
+    // truths
+    {Kind::TRUTH, "K"}, {Kind::TRUTH, "H"}, {Kind::TRUTH, "L K"}, {Kind::TRUTH, "L (J $I K)"}, {Kind::TRUTH, "Q H"},
+    {Kind::TRUTH, "R H"}, {Kind::TRUTH, "N $A"}, {Kind::TRUTH, "($I<$I)"}, {Kind::TRUTH, "M I K"},
+    // anything: structures and partial applications that stay void
+    {Kind::ANY, "G $A"}, {Kind::ANY, "G $A K"}, {Kind::ANY, "G $A H $I $I"}, {Kind::ANY, "$T J V $I $I"}, {Kind::ANY, "Z $A"}, {Kind::ANY, "U $I $I $I $I V"},
+    {Kind::ANY, "U $I $I"}, {Kind::ANY, "X J $I $I $I"}, {Kind::ANY, "X $B $I"}, {Kind::ANY, "J $I (J $I K)"},
+    {Kind::ANY, "Y K $A"}, {Kind::ANY, "A H"}, {Kind::ANY, "A K"}, {Kind::ANY, "P H"}, {Kind::ANY, "Q V"},
+    {Kind::ANY, "O (K $I)"}, {Kind::ANY, "T $I"}, {Kind::ANY, "V $I"}, {Kind::ANY, "F $A"}, {Kind::ANY, "E V $I"},
+    {Kind::ANY, "D $A $A"}, {Kind::ANY, "B $A"}, {Kind::ANY, "C $A $A"}, {Kind::ANY, "S $A"}, {Kind::ANY, "W $A"},
+    {Kind::ANY, "M K"}, {Kind::ANY, "J $A"}, {Kind::ANY, "X $A $A $A"}, {Kind::ANY, "$P"}, {Kind::ANY, "$F"},
+    {Kind::ANY, "$T"}, {Kind::ANY, "$I"}, {Kind::ANY, "I $C"}, {Kind::ANY, "T $C I"}, {Kind::ANY, "K $C $A"},
+    {Kind::ANY, "J $C $C"}, {Kind::ANY, "V $C $A H"},
+};
+
+// The definitions the forms use besides the prelude.
+const char* const FORM_LIBRARY = "inc\\x\\x+1,\nadd\\x\\y\\x+y,\ncomp\\f\\g\\x\\f (g x)";
+
+// A random piece of kind k at most depth deep; n, when not empty, is an
+// integer local some holes may read.
+std::string form_of(Random& rnd, Kind k, int depth, const std::string& n) {
+    if (depth <= 0) {
+        static const char* const FUNS[] = {"inc", "I", "(plus 1)", "(K 3)", "(B inc inc)", "(C dash 2)"};
+        static const char* const BINS[] = {"plus", "add", "dash", "K", "H", "(x\\y\\x*2+y)"};
+        static const char* const ANYS[] = {"K", "I", "V", "Z", "S", "(V 1)", "[ab]", "0"};
+        switch (k) {
+        case Kind::INT: return !n.empty() && rnd.chance(40) ? n : num(rnd.below(10));
+        case Kind::FUN: return rnd.pick(FUNS);
+        case Kind::BIN: return rnd.pick(BINS);
+        case Kind::PAIR: return "(V " + num(rnd.below(10)) + " " + num(rnd.below(10)) + ")";
+        case Kind::TRUTH: return rnd.chance(50) ? "K" : "H";
+        case Kind::ANY: return rnd.pick(ANYS);
+        }
+    }
+    std::vector<const Form*> fitting;
+    for (const Form& f : FORMS)
+        if (f.kind == k) fitting.push_back(&f);
+    std::string text = fitting[size_t(rnd.below(int(fitting.size())))]->text, out;
+    for (size_t i = 0; i < text.size(); i++) {
+        if (text[i] != '$' || i + 1 == text.size()) {
+            out += text[i];
+            continue;
+        }
+        if (text[++i] == 'C') {
+            out += char('A' + rnd.below(26));
+            continue;
+        }
+        static const std::string HOLES = "IFBPTA";
+        static const Kind KINDS[] = {Kind::INT, Kind::FUN, Kind::BIN, Kind::PAIR, Kind::TRUTH, Kind::ANY};
+        size_t at = HOLES.find(text[i]);
+        out += "(" + form_of(rnd, KINDS[at], depth - 1 - rnd.below(2), n) + ")";
+    }
+    return out;
+}
+
+// Terms of every combinator in every role, printed, and each probed for
+// identity: in the main expression (closed, so also through globals) and in
+// a function of an integer n, whose terms may read n.
+std::string shape_combinators(Random& rnd) {
+    static const Kind KINDS[] = {Kind::INT, Kind::FUN, Kind::PAIR, Kind::PAIR, Kind::TRUTH, Kind::ANY, Kind::ANY};
+    Probes probes;
+    bool in_function = rnd.chance(40);
+    std::string body;
+    for (int i = 2 + rnd.below(4); i > 0; i--) {
+        std::string e = form_of(rnd, KINDS[rnd.below(int(std::size(KINDS)))], 1 + rnd.below(3), in_function ? "n" : "");
+        body += "seen{puts(lisp (" + e + "))}" + probe_lets(rnd, e, !in_function, probes);
+    }
+    std::string text = in_function ? "a\\x{puts(lisp (go " + num(rnd.below(9)) + "))}go " + num(rnd.below(9)) +
+                                         probes.text() + ",\ngo\\n\\" + body + "0"
+                                   : "a\\" + body + "0" + probes.text();
+    return text + ",\n" + FORM_LIBRARY;
+}
+
+// Chains of partial applications built one level a step of a recursion
+// through data, over a size the last line sets (run_diff compares how the
+// code compiled, the work and the peak memory grow with it): a step of each
+// combinator, of a global's partial application and of a global step, by a
+// tail recursion that passes the chain on or a recursion that builds it
+// lazily, then applied at the end or taken apart.
+std::string shape_chain(Random& rnd) {
+    // Steps from $H, a function of one integer, to another; n is the level.
+    static const char* const UNARY[] = {
+        "A K (K inc) $H", "B inc $H", "B (W K) $H", "B (B I I) $H", "C (K $H) 0", "D I I $H", "D inc 0 $H",
+        "E I I I $H", "F 0 $H K", "K (B inc $H) (G n)", "H n (B inc $H)", "I (B inc $H)", "J (B inc $H) n 0 K",
+        "L K (B inc $H) Z", "M (K (B inc $H))", "N n (B inc $H) n", "O (K $H) B inc", "P (K (K (B inc $H)))",
+        "Q (K (V (B inc $H) n))", "R (K (V n (B inc $H)))", "S (K inc) $H", "T $H (B inc)",
+        "U n n n (B inc $H) (p\\q\\q H)", "V (B inc $H) n K", "W K (B inc $H)", "X (K (K (B inc $H))) n n n H",
+        "Y (K (K (B inc $H))) n", "K (B inc $H) (Z n)", "comp inc $H", "step $H", "(comp dbl) $H",
+    };
+    // Steps from $H, a function of two integers, to another.
+    static const char* const BINARY[] = {"B (B inc) $H", "D I (B inc) $H", "S (K (B inc)) $H", "C (C $H)"};
+    // Steps from $H to a pair holding it first.
+    static const char* const PAIRS[] = {
+        "V $H n", "F n $H", "C V n $H", "J $H n 0", "X K $H 0 n", "E V $H K n 0", "T (V $H n) I", "D V $H I n",
+        "U $H n 0 0 V K",
+    };
+    std::string step, base, finish;
+    switch (rnd.below(4)) {
+    case 0: case 1: step = rnd.pick(UNARY), base = "I", finish = "r{CHAIN 3}(type r)=[hint]?(r%256)?7"; break;
+    case 2: step = rnd.pick(BINARY), base = "K", finish = "(CHAIN 3 4)%256"; break;
+    default: step = rnd.pick(PAIRS), base = "0", finish = "walk (CHAIN) size 0"; break;
+    }
+    std::string defs, start;
+    if (rnd.chance(60)) {  // the chain passed on, a level a step
+        defs = "chain\\n\\f\\(n=0) f (chain (n-1) (" + fill_in(step, "f", "") + "))";
+        start = "(chain size " + base + ")";
+    } else {  // the chain built as it is read
+        defs = "chain\\n\\(n=0) " + base + " (" + fill_in(step, "(chain (n-1))", "") + ")";
+        start = "(chain size)";
+    }
+    size_t at = finish.find("CHAIN");
+    finish.replace(at, 5, start);
+    defs += ",\nwalk\\c\\n\\s\\(n<1) s (walk (c K) (n-1) ((s+(c H))%1000)),\n";
+    defs += "step\\f\\B inc f,\ndbl\\x\\x*2,\n";
+    defs += FORM_LIBRARY;
+    return "a\\" + finish + ",\n" + defs + ",\nsize\\" + num(500 + rnd.below(501));
+}
+
+// An array or a text held twice (by a let, a closure, a constant, a list
+// cell, a V pair or the program text itself), then grown at its end (/ and
+// + on an array, + on a text), shrunk at either end (-) or grown at its
+// front (%) through one holder, a step or a loop of steps at a time, and
+// every holder read after: a change made in place on a value something else
+// holds shows in the other holder.
+std::string shape_holders(Random& rnd) {
+    static const char* const ARRAYS[] = {"(cray/1/2/3)", "(cray/[a]/[bc])", "(cray/(cray/1)/(cray/2/3))", "cray",
+                                         "(cray/4)"};
+    static const char* const TEXTS[] = {"[abc]", "(init [abc])", "(init 97)", "[]", "[a[b]c]", "(init [])"};
+    static const char* const ARRAY_STEPS[] = {"$H/9", "$H/$T", "$H+(cray/7/8)", "$H-1", "$H-01", "9%$H", "$H^5",
+                                              "$H+$H"};
+    static const char* const TEXT_STEPS[] = {"$H+[xy]", "$H+(init 98)", "$H+7", "$H-1", "$H-01", "$H+[[z]]",
+                                             "$H+$H", "$H+(init $T)"};
+    bool array = rnd.chance(50);
+    std::string value = array ? rnd.pick(ARRAYS) : rnd.pick(TEXTS);
+    auto step = [&](const std::string& from, const std::string& count) {
+        return fill_in(array ? rnd.pick(ARRAY_STEPS) : rnd.pick(TEXT_STEPS), "(" + from + ")", count);
+    };
+    // The holder: the defining text, and how it is read.
+    std::string defs = "lit\\unused\\" + value + ",\nheld\\" + value + ",\n";
+    defs += "grow\\r\\n\\(n<1) r (grow (" + step("r", "n") + ") (n-1)),\n";
+    std::string hold, read;
+    switch (rnd.below(6)) {
+    case 0: hold = "r{" + value + "}", read = "r"; break;
+    case 1: hold = "r{" + value + "}f{unused\\r}", read = "(f 0)"; break;
+    case 2: hold = "", read = "held"; break;
+    case 3: hold = "l{J " + value + " K}", read = "(l K K)"; break;
+    case 4: hold = "p{V " + value + " 0}", read = "(p K)"; break;
+    default: hold = "", read = "(lit 0)"; break;
+    }
+    std::string body = hold, shows = "seen{puts(lisp " + read + ")}";
+    std::string last = read;
+    for (int i = 1 + rnd.below(3); i > 0; i--) {
+        std::string next = std::string("s") + char('a' + i);
+        std::string made = rnd.chance(25) ? "grow " + last + " " + num(1 + rnd.below(4)) : step(last, num(i));
+        body += next + "{" + made + "}";
+        shows += "seen{puts(lisp " + next + ")}seen{puts(lisp " + read + ")}seen{puts(lisp (rank " + next + "))}";
+        if (rnd.chance(60)) last = next;  // the next step from the new value, or again from the held one
+    }
+    std::string text = "a\\" + body + shows + "seen{puts(lisp " + read + ")}rank " + read;
+    if (rnd.chance(40)) {  // through a function called twice
+        text = "a\\x{go 0}go 0,\ngo\\unused\\" + body + shows + "rank " + read;
+    }
+    return text + ",\n" + defs.substr(0, defs.size() - 2);
 }
 
 // The piece, ignored as a comment, that asks run_diff to run a program also
@@ -1225,33 +1552,70 @@ const char* const PINNED[] = {
     // A recursion applying a function held in a local, over-applied: code
     // was compiled at every step and kept (its costs are compared).
     "a\\upto (p\\p<size) 0 7,\nupto\\c\\x\\(c x) (upto c (x+1)) I,\nsize\\2000",
+    // A structure a contraction builds (F, a pair a choice's arm takes
+    // after it, I held by a let and applied) was made once when the code
+    // was compiled, so two calls gave one node.
+    "a\\x{puts(lisp (same (sw 0) (sw 0)))}x{puts(lisp (diff (sw 0) (sw 0)))}0,\nsw\\x\\y{x}F 1 2",
+    "a\\x{puts(lisp (same (cmp 0) (cmp 0)))}x{puts(lisp (same (idk I) (idk I)))}0,\n"
+    "cmp\\n\\(n<1) (V 1) (V 3) 2,\nidk\\k\\y{k}k (V 1) 2",
+    // A lambda in a function, its body reading a parameter: the machine
+    // hands back at every call the node the parameter's substitution made;
+    // the code built a new one.
+    "a\\go 3,\ngo\\n\\f{u\\V n 0}g{u\\x\\x+n}x{puts(lisp (same (f 0) (f 0)))}x{puts(lisp (same (g 0) (g 0)))}0",
+    // A chain of partial applications built a level a step: a block was
+    // compiled for every level (its costs are compared).
+    "a\\(chain size I) 0 % 256,\nchain\\n\\f\\(n=0) f (chain (n-1) (B inc f)),\ninc\\x\\x+1,\nsize\\1000",
 };
 
-std::string program(uint64_t seed, int index) {
-    if (index < int(std::size(PINNED))) return std::string(PINNED[index]) + "\n";
+std::string shape_errno_limited(Random& rnd) { return shape_errno(rnd) + UNDER_LIMITS; }
+std::string shape_deep_limited(Random& rnd) { return shape_deep(rnd) + UNDER_LIMITS; }
+
+// The kinds of program, each with its name and its share of the programs
+// in sixty-fourths.
+struct Shape {
+    const char* name;
+    std::string (*make)(Random&);
+    int share;
+};
+
+const Shape SHAPES[] = {
+    {"typed", typed_program, 28},       {"shadow", shape_shadow, 4},
+    {"closure", shape_closure, 2},      {"lazy", shape_lazy, 2},
+    {"marks", shape_marks, 2},          {"errno", shape_errno_limited, 2},
+    {"deep", shape_deep_limited, 2},    {"choice", shape_choice, 2},
+    {"lambdas", shape_lambdas, 2},      {"identity", shape_identity, 2},
+    {"contractions", shape_contractions, 2}, {"cost", shape_cost, 4},
+    {"combinators", shape_combinators, 4},   {"chain", shape_chain, 2},
+    {"holders", shape_holders, 4},
+};
+
+// Program index of the seed: a pinned one, else one of the shape named only
+// (any shape when only is null).
+std::string program(uint64_t seed, int index, const Shape* only) {
+    if (!only && index < int(std::size(PINNED))) return std::string(PINNED[index]) + "\n";
     Random rnd{seed * 1000003u + uint64_t(index)};
     rnd.next();
-    if (rnd.chance(50)) return typed_program(rnd) + "\n";
-    switch (rnd.below(13)) {
-    case 10: return shape_contractions(rnd) + "\n";
-    case 11: case 12: return shape_cost(rnd) + "\n";
-    case 0: case 1: return shape_shadow(rnd) + "\n";
-    case 8: return shape_lambdas(rnd) + "\n";
-    case 9: return shape_identity(rnd) + "\n";
-    case 2: return shape_closure(rnd) + "\n";
-    case 3: return shape_lazy(rnd) + "\n";
-    case 4: return shape_marks(rnd) + "\n";
-    case 5: return shape_errno(rnd) + UNDER_LIMITS + "\n";
-    case 6: return shape_deep(rnd) + UNDER_LIMITS + "\n";
-    default: return shape_choice(rnd) + "\n";
+    if (only) return only->make(rnd) + "\n";
+    int at = rnd.below(64);
+    for (const Shape& shape : SHAPES) {
+        if (at < shape.share) return shape.make(rnd) + "\n";
+        at -= shape.share;
     }
+    return typed_program(rnd) + "\n";
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: vorn_gen SEED COUNT DIR\n");
+    const Shape* only = nullptr;
+    if (argc == 5) {
+        for (const Shape& shape : SHAPES)
+            if (std::string(argv[4]) == shape.name) only = &shape;
+    }
+    if ((argc != 4 && argc != 5) || (argc == 5 && !only)) {
+        std::fprintf(stderr, "usage: vorn_gen SEED COUNT DIR [SHAPE]\nshapes:");
+        for (const Shape& shape : SHAPES) std::fprintf(stderr, " %s", shape.name);
+        std::fprintf(stderr, "\n");
         return 2;
     }
     uint64_t seed = std::strtoull(argv[1], nullptr, 10);
@@ -1264,7 +1628,7 @@ int main(int argc, char** argv) {
             std::perror(path);
             return 1;
         }
-        std::string text = program(seed, i);
+        std::string text = program(seed, i, only);
         std::fwrite(text.data(), 1, text.size(), f);
         std::fclose(f);
     }
