@@ -754,10 +754,16 @@ private:
         emit(in);
     }
 
-    // Whether a call made here may fold the frame's locals away while it
-    // runs: none holds a value (only the operands matter after it). The
-    // call folds them when they outnumber the operands it would move.
-    bool folds() const { return held_.none(); }
+    // Which of the frame's locals a call made here may fold away while it
+    // runs: those above the last that holds a value (only it and the
+    // operands matter after the call), as 1 + the locals kept. The call
+    // folds them when they outnumber the operands it would move.
+    uint32_t folds() const {
+        uint32_t live = 0;
+        for (uint32_t i = 0; i < code_.locals; ++i)
+            if (held_.test(i)) live = i + 1;
+        return live + 1;
+    }
 
     // A head that needs more arguments than it has: the arguments are
     // evaluated (nothing takes them unevaluated at a strict place) and the
@@ -1293,7 +1299,7 @@ private:
             arguments(args, n, scope, tail ? Slots().set(site.head_slot) : keep);
             read_local(site.head_slot, Slots());
             Instr apply(tail ? Op::TAIL_APPLY : Op::APPLY, 0, 0, uint32_t(n));
-            apply.imm = !tail && folds();
+            apply.imm = tail ? 0 : folds();
             emit(apply);
             if (!tail) jumps.push_back(emit(Instr(Op::JUMP)));
             after |= held_;
@@ -1373,6 +1379,19 @@ bool fresh_letters(uint32_t mask, int count, u8* out) {
 
 }  // namespace
 
+namespace {
+
+// A call's imm held 1 + the locals it keeps while the callee runs; now that
+// the frame's size is known it becomes the number it may fold away (0:
+// none).
+void fold_counts(Code& code) {
+    for (Instr& in : code.instrs)
+        if (in.op == Op::CALL || in.op == Op::APPLY)
+            in.imm = in.imm == 0 ? 0 : i64(code.locals) - (in.imm - 1);
+}
+
+}  // namespace
+
 bool compile_function(Run& run, Function& f) {
     if (f.tried) return f.compiled;
     f.tried = true;
@@ -1388,6 +1407,7 @@ bool compile_function(Run& run, Function& f) {
         run.templates.resize(templates);
         return false;
     }
+    fold_counts(f.code);
     f.compiled = true;
     run.code_size += f.code.instrs.size();
     return true;

@@ -81,7 +81,7 @@ class TermBoxes {
 public:
     TermBoxes(Run& run, bool fresh) : run_(run), fresh_(fresh) {}
     Node* box(Value v) {
-        if ((v.bits & 3) != 1) return value_box_raw(run_, v);
+        if (!(v.bits & 1)) return value_box_raw(run_, v);
         i64 number = value_number(v);
         for (int i = 0; i < count_; ++i)
             if (numbers_[i] == number) {
@@ -334,14 +334,17 @@ private:
 
 struct Frame {
     const Code* code;
-    uint32_t pc;  // FOLDED while its locals are folded away for a call
+    uint32_t pc;  // with FOLDED while locals are folded away for a call
     uint32_t base;
 };
 
-// A frame whose locals were all dead at a call it made: while the callee
-// runs, the frame's values below its operands are folded away (see call),
-// so that a deep recursion keeps no dead locals.
+// A frame whose last locals were dead at a call it made: while the callee
+// runs, those values below its operands are folded away (see call), so
+// that a deep recursion keeps no dead locals. The frame's pc then holds
+// FOLDED and the number folded, above its PC_BITS.
 constexpr uint32_t FOLDED = uint32_t(1) << 31;
+constexpr uint32_t FOLDED_SHIFT = 20;
+constexpr uint32_t PC_BITS = (uint32_t(1) << FOLDED_SHIFT) - 1;
 
 // The values on the stack past which a recursion counts as deep, for
 // folding.
@@ -606,10 +609,10 @@ private:
     }
 
     // Enters f's code with the top n values as its parameters.
-    [[gnu::always_inline]] void call(const Code& code, uint32_t n, bool tail, bool fold = false) {
+    [[gnu::always_inline]] void call(const Code& code, uint32_t n, bool tail, uint32_t fold = 0) {
         uint32_t base = uint32_t(values_.size() - n);
         if (!tail) {
-            if (fold) base = fold_caller(base);
+            if (fold != 0) base = fold_caller(base, fold);
             enter(code, base);
             return;
         }
@@ -625,31 +628,32 @@ private:
         frame.pc = 0;
     }
 
-    // The caller's locals, all unset, are dropped from below its operands
-    // for the length of a call; the callee's arguments start at the base
-    // returned. do_return puts them back.
-    uint32_t fold_caller(uint32_t args) {
+    // The caller's last dead locals, all unset, are dropped from below its
+    // operands for the length of a call; the callee's arguments start at
+    // the base returned. do_return puts them back.
+    uint32_t fold_caller(uint32_t args, uint32_t dead) {
         Frame& caller = frames_.back();
-        uint32_t locals = caller.code->locals;
-        uint32_t from = caller.base + locals;
-        // Not worth it when more values would move than locals go, unless
-        // two or more go at each level of a deep recursion.
+        uint32_t from = caller.base + caller.code->locals;
+        // Only in a deep recursion, where the memory counts; and not when
+        // more values would move than locals go, unless every local goes,
+        // two or more.
         size_t top = values_.size();
-        if (top - from > locals && (locals < 2 || top < FOLD_DEPTH)) return args;
-        for (size_t i = from; i < values_.size(); ++i) values_[i - locals] = values_[i];
-        values_.resize(values_.size() - locals);
-        caller.pc |= FOLDED;
-        return args - locals;
+        if (top < FOLD_DEPTH || (top - from > dead && (dead != caller.code->locals || dead < 2))) return args;
+        for (size_t i = from; i < values_.size(); ++i) values_[i - dead] = values_[i];
+        values_.resize(values_.size() - dead);
+        caller.pc |= FOLDED | (dead << FOLDED_SHIFT);
+        return args - dead;
     }
 
     // A folded caller's locals back below its operands, unset.
     void unfold_caller(Frame& caller) {
-        uint32_t locals = caller.code->locals;
+        uint32_t dead = (caller.pc & ~FOLDED) >> FOLDED_SHIFT;
+        size_t from = caller.base + caller.code->locals - dead;
         size_t top = values_.size();
-        values_.extend(locals, UNSET_LOCAL);
-        for (size_t i = top; i-- > caller.base;) values_[i + locals] = values_[i];
-        for (uint32_t i = 0; i < locals; ++i) values_[caller.base + i] = UNSET_LOCAL;
-        caller.pc &= ~FOLDED;
+        values_.extend(dead, UNSET_LOCAL);
+        for (size_t i = top; i-- > from;) values_[i + dead] = values_[i];
+        for (uint32_t i = 0; i < dead; ++i) values_[from + i] = UNSET_LOCAL;
+        caller.pc &= PC_BITS;
     }
 
     // Puts copies of the k values below the top n values of the stack.
@@ -790,7 +794,7 @@ private:
     // Applies the head on top of the stack to the n values below it, all
     // of which it needs at most (APPLY). Its value is pushed, or its frame
     // entered; in tail position the frame is the caller's.
-    [[gnu::noinline]] Step apply(uint32_t n, bool tail, Outcome* final, bool fold) {
+    [[gnu::noinline]] Step apply(uint32_t n, bool tail, Outcome* final, uint32_t fold) {
         for (;;) {
             Value head = values_.back();
             if (Closure* c = value_closure(head); c != nullptr && closure_forwarded(c)) {
@@ -869,7 +873,7 @@ private:
     }
 
     // A builtin or global function, maybe partly applied, given the rest.
-    Step apply_call(const HeadView& view, uint32_t n, bool tail, Outcome* final, bool fold) {
+    Step apply_call(const HeadView& view, uint32_t n, bool tail, Outcome* final, uint32_t fold) {
         Value head = pop();
         Value stored[MAX_ARGS];
         int k = view.stored > 0 ? stored_arguments(head, stored) : 0;
@@ -905,7 +909,7 @@ private:
     // A lambda of chain binders given n values: its shape's code on the
     // closure's holes and the values when they are all its binders take;
     // fewer give the inner lambda the machine would make.
-    Step apply_lambda(uint32_t n, int chain, bool tail, Outcome* final, bool fold) {
+    Step apply_lambda(uint32_t n, int chain, bool tail, Outcome* final, uint32_t fold) {
         Value head = values_.back();
         if (Closure* c = value_closure(head)) return apply_closure(c, n, tail, final, fold);
         Node* v = value_node(head);  // tagged by view_head
@@ -957,7 +961,7 @@ private:
     // A closure given n values: its site's code on its values and them, when
     // they are all its binders take; fewer make the closure of the lambda
     // inside, as the machine's contraction makes its term.
-    Step apply_closure(Closure* c, uint32_t n, bool tail, Outcome* final, bool fold) {
+    Step apply_closure(Closure* c, uint32_t n, bool tail, Outcome* final, uint32_t fold) {
         Function& site = *c->site;
         Value head = values_.back();
         if (int(n) == site.chain && compile_function(run_, site)) {
@@ -1424,14 +1428,14 @@ private:
                 if (!f.compiled && !compile_function(run_, f))
                     step = hand_over(spine(noderef_wrap(f.name), in.c), tail, &final);
                 else
-                    call(f.code, in.c, tail, in.imm != 0);
+                    call(f.code, in.c, tail, uint32_t(in.imm));
                 if (step == Step::GO_ON) load();
                 break;
             }
             case Op::APPLY:
             case Op::TAIL_APPLY:
                 save();
-                step = apply(in.c, in.op == Op::TAIL_APPLY, &final, in.imm != 0);
+                step = apply(in.c, in.op == Op::TAIL_APPLY, &final, uint32_t(in.imm));
                 if (step == Step::GO_ON) load();
                 break;
             case Op::DISPATCH: {

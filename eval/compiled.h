@@ -137,7 +137,7 @@ enum class Op : u8 {
                  // (template c), goes to the machine, and its value on at imm
     BRANCH_LN,   // BRANCH of a local (read or moved) and a small integer of the code
     JUMP,        // jump to b
-    CALL,        // call function on the top c values; imm: the frame may fold its locals away
+    CALL,        // call function on the top c values; imm: the frame's last locals it may fold away
     TAIL_CALL,   // the same, reusing the frame
     APPLY,       // apply the top value to the c values below it, which it needs at most; imm as CALL
     TAIL_APPLY,  // the same, reusing the frame
