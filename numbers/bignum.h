@@ -119,6 +119,10 @@ DecNat dec_pow(const DecNat& a, const DecNat& e);
 DecNat dec_from_digits(const char* p, size_t n);
 // The numeral of x without leading zeros ("0" for zero), in one pass.
 std::string dec_to_digits(const DecNat& x);
+// The length of that numeral, and the numeral written at out (which has room
+// for dec_digit_count(x) bytes).
+size_t dec_digit_count(const DecNat& x);
+void dec_write_digits(const DecNat& x, char* out);
 // Between the two faces (through digit texts).
 BigNat big_from_dec(const DecNat& x);
 DecNat dec_from_big(const BigNat& x);

@@ -8,6 +8,7 @@
 
 #include "numb.h"
 #include "real.h"
+#include "recent.h"
 
 namespace {
 
@@ -85,12 +86,22 @@ bool integer_raw(const Node* t) {
     return p[0] >= '1' && p[0] <= '9';
 }
 
+// The values of the last few long integer texts read or written: a sum or
+// product of such a value converts only its result's digits.
+using RecentIntegers = RecentForms<IntValue, 4>;
+
+RecentIntegers& integer_recent() {
+    static auto* recent = new RecentIntegers();  // never destroyed: used until exit
+    return *recent;
+}
+
 // The value of an integer leaf (integer_raw holds).
 IntValue leaf_value(const Node* t) {
     IntValue v;
     i64 len;
     const u8* p = raw_text(t, &len);
     if (p[0] == 'K' || (p[0] == '0' && len == 1)) return v;
+    if (const IntValue* kept = recent_find(integer_recent(), p, len)) return *kept;
     const char* s = reinterpret_cast<const char*>(p);
     if (p[0] == '0') {
         v.mag = dec_from_digits(s + 1, size_t(len - 1));
@@ -98,6 +109,7 @@ IntValue leaf_value(const Node* t) {
     } else {
         v.mag = dec_from_digits(s, size_t(len));
     }
+    recent_put(integer_recent(), p, len, v);
     return v;
 }
 
@@ -171,11 +183,17 @@ bool integer_try_value(const NodeRef& t, IntValue* v) {
     return true;
 }
 
-NodeRef integer_leaf_of_value(const IntValue& v, bool tagged) {
-    std::string text = dec_to_digits(v.mag);
-    if (!v.nonnegative && !dec_is_zero(v.mag)) text.insert(text.begin(), '0');
-    Node* leaf = leaf_new_from_bytes(text.data(), i64(text.size()));
+// The digits go straight into the new leaf, after a '0' for a negative v.
+NodeRef integer_leaf_of_value(IntValue v, bool tagged) {
+    i64 minus = !v.nonnegative && !dec_is_zero(v.mag) ? 1 : 0;
+    i64 n = minus + i64(dec_digit_count(v.mag));
+    Node* leaf = leaf_new_unwritten(n);
+    char* text = reinterpret_cast<char*>(leaf_bytes(leaf));
+    text[0] = '0';  // the sign, or overwritten by the first digit
+    dec_write_digits(v.mag, text + minus);
+    leaf_set_text_length(leaf, n);
     if (tagged) node_set_arity(leaf, 1);
+    recent_put(integer_recent(), leaf_bytes(leaf), n, std::move(v));
     return noderef_wrap(leaf);
 }
 
