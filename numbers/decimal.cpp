@@ -397,6 +397,22 @@ NodeRef signed_digits_leaf(bool nonnegative, const u8* p, i64 n) {
 
 }  // namespace
 
+// Written in place: the length is known before the digits.
+bool decimal_leaf_of_digit_sum(const char* prefix, const u8* a, i64 la, const u8* b, i64 lb, NodeRef* out) {
+    if (la < lb) return decimal_leaf_of_digit_sum(prefix, b, lb, a, la, out);
+    i64 lp = i64(std::strlen(prefix));
+    i64 carry = sum_carries(a, la, b, lb) ? 1 : 0, n = lp + carry + la;
+    Node* leaf = leaf_new_unwritten(n);
+    NodeRef result = noderef_wrap(leaf);
+    u8* r = leaf_bytes(leaf);
+    std::memcpy(r, prefix, size_t(lp));
+    if (carry) r[lp] = '1';
+    if (digits_sum(a, la, b, lb, false, r + lp + carry) < 0) return false;  // the leaf goes unused
+    leaf_set_text_length(leaf, n);
+    *out = std::move(result);
+    return true;
+}
+
 bool decimal_leaf_sum(const Node* a, const Node* b, bool subtract, NodeRef* out) {
     TextMagnitude x, y;
     if (!text_magnitude(a, &x) || !text_magnitude(b, &y)) return false;
@@ -406,20 +422,7 @@ bool decimal_leaf_sum(const Node* a, const Node* b, bool subtract, NodeRef* out)
     const TextMagnitude& big = order >= 0 ? x : y;
     const TextMagnitude& small = order >= 0 ? y : x;
     bool nonnegative = add ? x.nonnegative : big.nonnegative;
-    if (add) {  // written in place: the length is known before the digits
-        i64 carry = sum_carries(big.digits, big.length, small.digits, small.length) ? 1 : 0;
-        i64 minus = nonnegative ? 0 : 1, n = minus + carry + big.length;
-        Node* leaf = leaf_new_unwritten(n);
-        NodeRef result = noderef_wrap(leaf);
-        u8* r = leaf_bytes(leaf);
-        if (minus) r[0] = '0';
-        if (carry) r[minus] = '1';
-        if (digits_sum(big.digits, big.length, small.digits, small.length, false, r + minus + carry) < 0)
-            return false;  // the leaf goes unused
-        leaf_set_text_length(leaf, n);
-        *out = std::move(result);
-        return true;
-    }
+    if (add) return decimal_leaf_of_digit_sum(nonnegative ? "" : "0", big.digits, big.length, small.digits, small.length, out);
     std::string d(size_t(big.length), '0');
     u8* r = reinterpret_cast<u8*>(d.data());
     if (digits_sum(big.digits, big.length, small.digits, small.length, true, r) < 0) return false;

@@ -89,3 +89,9 @@ NodeRef decimal_to_leaf(DecimalText t);
 // the result, computed on the texts eight digits a step. False, and *out
 // untouched, for any other pair (K, zero, a byte other than a digit).
 bool decimal_leaf_sum(const Node* a, const Node* b, bool subtract, NodeRef* out);
+
+// The leaf of the prefix bytes followed by the digits of a + b, for digit
+// texts a[0..la) and b[0..lb) (most significant first, no high zero), the
+// sum computed on the texts; false, and *out untouched, when a byte is not a
+// digit.
+bool decimal_leaf_of_digit_sum(const char* prefix, const u8* a, i64 la, const u8* b, i64 lb, NodeRef* out);
