@@ -733,31 +733,17 @@ namespace {
 // Eight ASCII digits at a time in one 64-bit word, the first byte the most
 // significant digit (a little-endian load puts it lowest).
 constexpr bool SWAR_DIGITS = std::endian::native == std::endian::little;
-const uint64_t BYTES_30 = 0x3030303030303030ull;
 
 // The value of the eight bytes at p when each is '0'..'9'; false otherwise.
 bool swar_read8(const char* p, uint32_t* out) {
     uint64_t v;
     std::memcpy(&v, p, 8);
-    // A digit byte has high nibble 3, and still has it with 6 added.
-    const uint64_t high = 0xF0F0F0F0F0F0F0F0ull;
-    if ((v & high) != BYTES_30 || ((v + 0x0606060606060606ull) & high) != BYTES_30) return false;
-    v -= BYTES_30;
+    if (!dec_word_is_digits(v)) return false;
+    v -= DEC_WORD_ZEROS;
     v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFull;          // pairs of digits
     v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFull;        // fours
     *out = uint32_t((v * 10000 + (v >> 32)) & 0xFFFFFFFFull);  // eight
     return true;
-}
-
-// The eight digits of x < 10^8, zeros in front, written at p.
-void swar_write8(uint32_t x, char* p) {
-    uint64_t v = (x / 10000) | (uint64_t(x % 10000) << 32);  // the first four lowest
-    uint64_t hundreds = ((v * 10486) >> 20) & 0x0000007F0000007Full;
-    v = hundreds | ((v - hundreds * 100) << 16);
-    uint64_t tens = ((v * 103) >> 10) & 0x000F000F000F000Full;
-    v = tens | ((v - tens * 10) << 8);
-    v += BYTES_30;
-    std::memcpy(p, &v, 8);
 }
 
 // The limb of the nine digits p[0..9) when all are digits; false otherwise.
@@ -769,18 +755,20 @@ bool digits_read9(const char* p, uint32_t* out) {
     return true;
 }
 
-// The nine digits of w < 10^9, zeros in front, written at p.
+// The nine digits of w < 10^9, zeros in front, written at p: a digit, then
+// both halves of the other eight split into pairs by one product, each pair
+// copied from the table.
 void digits_write9(uint32_t w, char* p) {
-    if (SWAR_DIGITS) {
-        uint32_t top = w / 100000000u;
-        p[0] = char('0' + top);
-        swar_write8(w - top * 100000000u, p + 1);
-        return;
-    }
-    for (int k = 8; k >= 0; k--) {
-        p[k] = char('0' + w % 10);
-        w /= 10;
-    }
+    uint32_t top = w / 100000000u, x = w - top * 100000000u, high = x / 10000;
+    uint64_t v = high | (uint64_t(x - high * 10000) << 32);
+    uint64_t hundreds = ((v * 10486) >> 20) & 0x0000007F0000007Full;  // v / 100, each half
+    uint64_t rest = v - hundreds * 100;
+    const char* pairs = DEC_DIGIT_PAIRS.text;
+    p[0] = char('0' + top);
+    std::memcpy(p + 1, pairs + 2 * (hundreds & 0x7F), 2);
+    std::memcpy(p + 3, pairs + 2 * (rest & 0x7F), 2);
+    std::memcpy(p + 5, pairs + 2 * (hundreds >> 32), 2);
+    std::memcpy(p + 7, pairs + 2 * (rest >> 32), 2);
 }
 
 // The value of p[start..end) under the digit rule, at most nine bytes: up

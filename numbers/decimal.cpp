@@ -3,6 +3,7 @@
 #include "decimal.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 
@@ -266,8 +267,10 @@ NodeRef decimal_to_leaf(DecimalText t) {
 
 namespace {
 
-const u64 DIGITS_30 = 0x3030303030303030ull;
 const u64 BYTE_LOWS = 0x0101010101010101ull;
+
+// Eight digits a step need the first byte lowest in a loaded word.
+constexpr bool WORD_STEPS = std::endian::native == std::endian::little;
 
 // The magnitude of an integer leaf's text: its digits after a sign mark.
 struct TextMagnitude {
@@ -288,23 +291,18 @@ bool text_magnitude(const Node* t, TextMagnitude* m) {
     return m->length > 0 && m->digits[0] >= '1' && m->digits[0] <= '9';
 }
 
-bool word_is_digits(u64 v) {
-    const u64 high = 0xF0F0F0F0F0F0F0F0ull;
-    return (v & high) == DIGITS_30 && ((v + 0x0606060606060606ull) & high) == DIGITS_30;
-}
-
 // The eight digits ending at end as digit values, the last one lowest; false
 // when a byte is not a digit.
 bool word_load(const u8* end, u64* out) {
     u64 v;
     std::memcpy(&v, end - 8, 8);
-    if (!word_is_digits(v)) return false;
-    *out = __builtin_bswap64(v) - DIGITS_30;
+    if (!dec_word_is_digits(v)) return false;
+    *out = __builtin_bswap64(v) - DEC_WORD_ZEROS;
     return true;
 }
 
 void word_store(u64 digits, u8* end) {
-    u64 v = __builtin_bswap64(digits + DIGITS_30);
+    u64 v = __builtin_bswap64(digits + DEC_WORD_ZEROS);
     std::memcpy(end - 8, &v, 8);
 }
 
@@ -345,7 +343,7 @@ bool digit_add(u8 a, u8 b, u64* carry, bool subtract, u8* out) {
 int digits_sum(const u8* a, i64 la, const u8* b, i64 lb, bool subtract, u8* r) {
     u64 carry = 0;
     i64 i = la, j = lb;  // digits not yet done: a[0..i), b[0..j)
-    for (; j >= 8; i -= 8, j -= 8) {
+    for (; WORD_STEPS && j >= 8; i -= 8, j -= 8) {
         u64 x, y, s;
         if (!word_load(a + i, &x) || !word_load(b + j, &y)) return -1;
         carry = word_add(x, y, carry, subtract, &s);
@@ -405,6 +403,7 @@ bool decimal_leaf_of_digit_sum(const char* prefix, const u8* a, i64 la, const u8
     Node* leaf = leaf_new_unwritten(n);
     NodeRef result = noderef_wrap(leaf);
     u8* r = leaf_bytes(leaf);
+    r[0] = '0';  // a leaf released unused is still read at its first byte
     std::memcpy(r, prefix, size_t(lp));
     if (carry) r[lp] = '1';
     if (digits_sum(a, la, b, lb, false, r + lp + carry) < 0) return false;  // the leaf goes unused
@@ -422,7 +421,10 @@ bool decimal_leaf_sum(const Node* a, const Node* b, bool subtract, NodeRef* out)
     const TextMagnitude& big = order >= 0 ? x : y;
     const TextMagnitude& small = order >= 0 ? y : x;
     bool nonnegative = add ? x.nonnegative : big.nonnegative;
-    if (add) return decimal_leaf_of_digit_sum(nonnegative ? "" : "0", big.digits, big.length, small.digits, small.length, out);
+    if (add) {
+        const char* sign = nonnegative ? "" : "0";
+        return decimal_leaf_of_digit_sum(sign, big.digits, big.length, small.digits, small.length, out);
+    }
     std::string d(size_t(big.length), '0');
     u8* r = reinterpret_cast<u8*>(d.data());
     if (digits_sum(big.digits, big.length, small.digits, small.length, true, r) < 0) return false;

@@ -237,19 +237,6 @@ bool integer_is_readable(const NodeRef& t) {
 
 namespace {
 
-// "00" to "99", two digits an entry.
-struct DigitPairs {
-    char text[200] = {};
-    constexpr DigitPairs() {
-        for (int i = 0; i < 100; ++i) {
-            text[2 * i] = char('0' + i / 10);
-            text[2 * i + 1] = char('0' + i % 10);
-        }
-    }
-};
-
-constexpr DigitPairs digit_pairs;
-
 // The number of decimal digits of m (1 for 0).
 int decimal_digits(u64 m) {
     int n = 1;
@@ -269,12 +256,12 @@ void write_digits(u64 m, char* end) {
         u64 pair = m % 100;
         m /= 100;
         end -= 2;
-        end[0] = digit_pairs.text[2 * pair];
-        end[1] = digit_pairs.text[2 * pair + 1];
+        end[0] = DEC_DIGIT_PAIRS.text[2 * pair];
+        end[1] = DEC_DIGIT_PAIRS.text[2 * pair + 1];
     }
     if (m >= 10) {
-        end[-2] = digit_pairs.text[2 * m];
-        end[-1] = digit_pairs.text[2 * m + 1];
+        end[-2] = DEC_DIGIT_PAIRS.text[2 * m];
+        end[-1] = DEC_DIGIT_PAIRS.text[2 * m + 1];
     } else {
         end[-1] = char('0' + m);
     }
