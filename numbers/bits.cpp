@@ -291,20 +291,16 @@ RtString number_to_text(NodeRef t) {
     return text;
 }
 
+// A kept code is shared: the bit strings copy on write.
 bool number_try_to_bits(const NodeRef& t, NumberBits* out) {
     const Node* n = t.node;
     i64 len = node_is_leaf(n) ? leaf_node_byte_length(n) : 0;
-    if (len > 0) {
-        if (const NumberBits* kept = recent_find(number_recent(), leaf_bytes(n), len)) {
-            *out = *kept;  // shared: the bit strings copy on write
-            return true;
-        }
-    }
-    BigNat v;
-    if (!number_try_value(n, &v)) return false;
-    *out = bits_from_bignat(v);
-    if (len > 0) recent_put(number_recent(), leaf_bytes(n), len, *out);
-    return true;
+    return recent_form(number_recent(), leaf_bytes(n), len, out, [n](NumberBits* code) {
+        BigNat v;
+        if (!number_try_value(n, &v)) return false;
+        *code = bits_from_bignat(v);
+        return true;
+    });
 }
 
 bool number_try_to_text(const NodeRef& t, RtString* out) {

@@ -101,15 +101,16 @@ IntValue leaf_value(const Node* t) {
     i64 len;
     const u8* p = raw_text(t, &len);
     if (p[0] == 'K' || (p[0] == '0' && len == 1)) return v;
-    if (const IntValue* kept = recent_find(integer_recent(), p, len)) return *kept;
-    const char* s = reinterpret_cast<const char*>(p);
-    if (p[0] == '0') {
-        v.mag = dec_from_digits(s + 1, size_t(len - 1));
-        v.nonnegative = dec_is_zero(v.mag);
-    } else {
-        v.mag = dec_from_digits(s, size_t(len));
-    }
-    recent_put(integer_recent(), p, len, v);
+    recent_form(integer_recent(), p, len, &v, [p, len](IntValue* read) {
+        const char* s = reinterpret_cast<const char*>(p);
+        if (p[0] == '0') {
+            read->mag = dec_from_digits(s + 1, size_t(len - 1));
+            read->nonnegative = dec_is_zero(read->mag);
+        } else {
+            read->mag = dec_from_digits(s, size_t(len));
+        }
+        return true;
+    });
     return v;
 }
 

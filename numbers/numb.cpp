@@ -225,19 +225,15 @@ NodeRef numb_leaf_of_value(NumbValue v) {
 }
 
 bool numb_try_value(const NodeRef& t, NumbValue* v) {
+    if (!term_is_numb(t)) return false;
     const Node* n = t.node;
     i64 len = node_is_leaf(n) ? leaf_node_byte_length(n) : 0;
-    if (len > 0 && term_is_numb(t)) {
-        if (const NumbValue* kept = recent_find(numb_recent(), leaf_bytes(n), len)) {
-            *v = *kept;
-            return true;
-        }
-    }
-    NumbBits x;
-    if (!numb_try_to_bits(t, &x)) return false;
-    *v = numb_value_of_bits(x);
-    if (len > 0) recent_put(numb_recent(), leaf_bytes(n), len, *v);
-    return true;
+    return recent_form(numb_recent(), leaf_bytes(n), len, v, [&t](NumbValue* value) {
+        NumbBits x;
+        if (!numb_try_to_bits(t, &x)) return false;
+        *value = numb_value_of_bits(x);
+        return true;
+    });
 }
 
 bool term_is_numb(NodeRef t) {

@@ -46,3 +46,16 @@ void recent_put(RecentForms<Form, SLOTS>& r, const u8* p, i64 n, Form form) {
     e.text.assign(reinterpret_cast<const char*>(p), size_t(n));
     e.form = std::move(form);
 }
+
+// *out = the form kept for the text p[0..n), or else the form convert(out)
+// makes, then kept; false when convert fails (and nothing is kept).
+template <typename Form, int SLOTS, typename Convert>
+bool recent_form(RecentForms<Form, SLOTS>& r, const u8* p, i64 n, Form* out, Convert convert) {
+    if (const Form* kept = recent_find(r, p, n)) {
+        *out = *kept;
+        return true;
+    }
+    if (!convert(out)) return false;
+    recent_put(r, p, n, *out);
+    return true;
+}
