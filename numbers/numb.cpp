@@ -304,7 +304,8 @@ bool numb_leaf_digits(const Node* t, const u8** digits, i64* n) {
     return true;
 }
 
-i64 big_popcount(const BigNat& x) {
+// The number of bits set in a mantissa.
+i64 numb_mant_bit_count(const BigNat& x) {
     i64 n = 0;
     for (u64 w : x.limbs) n += __builtin_popcountll(w);
     return n;
@@ -318,11 +319,12 @@ bool numb_sum_by_text(const NodeRef& a, const NodeRef& b, const NumbValue& x, co
     if (!x.nonnegative || !y.nonnegative || !numb_leaf_digits(a.node, &da, &na) || !numb_leaf_digits(b.node, &db, &nb))
         return false;
     // No carry: the sum has as many bits as its parts.
-    if (big_popcount(sum.mant) != big_popcount(x.mant) + big_popcount(y.mant)) return false;
+    if (numb_mant_bit_count(sum.mant) != numb_mant_bit_count(x.mant) + numb_mant_bit_count(y.mant)) return false;
     return decimal_leaf_of_digit_sum("00", da, na, db, nb, out);
 }
 
-// The largest power of four that fits one decimal limb.
+// The largest |s| scaled by text: 4^13 is the last power of four below one
+// decimal limb.
 const i64 SCALE_SHIFT_MAX = 13;
 
 // The leaf of x * 2^s from a's text, when it can be had so.
