@@ -26,8 +26,8 @@ namespace {
 bool number_is_readable(const NodeRef& x, ValueKind k) {
     if (k == VALUE_KIND_HINT) return integer_is_readable(x);
     if (k == VALUE_KIND_NUMB) {
-        NumbBits bits;
-        return numb_try_to_bits(x, &bits);
+        NumbValue v;
+        return numb_try_value(x, &v);
     }
     return true;
 }
@@ -150,10 +150,6 @@ double plus_real(double a, double b) {
     return a + b;
 }
 
-NodeRef plus_numb(NodeRef a, NodeRef b) {
-    return numb_bits_to_leaf(numb_bits_add(numb_to_bits(std::move(a)), numb_to_bits(std::move(b))));
-}
-
 // Crays join only with crays, within the count limit; no cray goes further.
 bool plus_crays(const NodeRef& a, const NodeRef& b, ValueKind ka, ValueKind kb, NodeRef* out) {
     if (ka != VALUE_KIND_CRAY && kb != VALUE_KIND_CRAY) return false;
@@ -165,7 +161,7 @@ bool plus_crays(const NodeRef& a, const NodeRef& b, ValueKind ka, ValueKind kb, 
 }
 
 const ArithSpec PLUS_SPEC = {
-    plus_crays, plus_real, integer_add, plus_numb, plus_join, plus_join, nullptr, plus_join, true,
+    plus_crays, plus_real, integer_add, numb_add, plus_join, plus_join, nullptr, plus_join, true,
 };
 
 // ---------------------------------------------------------------------------

@@ -1,6 +1,11 @@
 // Integer arithmetic on signed limb values.
 #include "arith.h"
 
+#include <algorithm>
+
+#include "decimal.h"
+#include "recent.h"
+
 namespace {
 
 // The value of an integer argument: a non-integer or an unreadable list is
@@ -29,13 +34,24 @@ IntValue value_add(const IntValue& a, const IntValue& b) {
     return r;
 }
 
+// a + b or a - b written from the digits of long leaves, without limbs.
+bool text_sum(const NodeRef& a, const NodeRef& b, bool subtract, NodeRef* out) {
+    bool long_leaves = node_is_leaf(a.node) && node_is_leaf(b.node) &&
+                       std::max(leaf_node_byte_length(a.node), leaf_node_byte_length(b.node)) >= RECENT_TEXT_MIN;
+    return long_leaves && decimal_leaf_sum(a.node, b.node, subtract, out);
+}
+
 }  // namespace
 
 NodeRef integer_add(NodeRef a, NodeRef b) {
+    NodeRef sum;
+    if (text_sum(a, b, false, &sum)) return sum;
     return integer_leaf_of_value(value_add(arith_value(a), arith_value(b)));
 }
 
 NodeRef integer_subtract(NodeRef a, NodeRef b) {
+    NodeRef difference;
+    if (text_sum(a, b, true, &difference)) return difference;
     IntValue vb = arith_value(b);
     vb.nonnegative = !vb.nonnegative || dec_is_zero(vb.mag);
     return integer_leaf_of_value(value_add(arith_value(a), vb));
@@ -47,9 +63,9 @@ NodeRef integer_multiply(NodeRef a, NodeRef b) {
     r.mag = dec_mul(va.mag, vb.mag);
     // A zero factor answers with a plain "0"; only a written-out product
     // comes with its tag.
-    if (dec_is_zero(r.mag)) return integer_leaf_of_value(r);
+    if (dec_is_zero(r.mag)) return integer_leaf_of_value(std::move(r));
     r.nonnegative = va.nonnegative == vb.nonnegative;
-    return integer_leaf_of_value(r, true);
+    return integer_leaf_of_value(std::move(r), true);
 }
 
 NodeRef integer_divide(NodeRef a, NodeRef b) {
@@ -63,7 +79,7 @@ NodeRef integer_divide(NodeRef a, NodeRef b) {
         if (!dec_is_zero(r)) dec_add_small(q.mag, 1);
         q.nonnegative = dec_is_zero(q.mag);
     }
-    return integer_leaf_of_value(q);
+    return integer_leaf_of_value(std::move(q));
 }
 
 NodeRef natural_divide(bool floor, NodeRef a, NodeRef b) {
@@ -75,7 +91,7 @@ NodeRef natural_divide(bool floor, NodeRef a, NodeRef b) {
     DecNat r;
     dec_divmod(va.mag, vb.mag, &q.mag, &r);
     if (!floor && !dec_is_zero(r)) dec_add_small(q.mag, 1);
-    return integer_leaf_of_value(q);
+    return integer_leaf_of_value(std::move(q));
 }
 
 NodeRef integer_remainder(NodeRef a, NodeRef b) {
@@ -84,7 +100,7 @@ NodeRef integer_remainder(NodeRef a, NodeRef b) {
     IntValue r;
     dec_divmod(va.mag, vb.mag, nullptr, &r.mag);
     if (va.nonnegative != vb.nonnegative && !dec_is_zero(r.mag)) r.mag = dec_sub(vb.mag, r.mag);
-    return integer_leaf_of_value(r);
+    return integer_leaf_of_value(std::move(r));
 }
 
 NodeRef integer_power(NodeRef a, NodeRef e) {
@@ -96,5 +112,5 @@ NodeRef integer_power(NodeRef a, NodeRef e) {
     // |a| <= 1 answers at once in dec_pow.
     r.mag = dec_pow(va.mag, ve.mag);
     if (dec_is_zero(r.mag)) r.nonnegative = true;
-    return integer_leaf_of_value(r);
+    return integer_leaf_of_value(std::move(r));
 }

@@ -4,6 +4,7 @@
 #include "bignum.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 
@@ -594,9 +595,35 @@ void dec_add_small(DecNat& x, uint32_t d) {
     dec_trim(x);
 }
 
+namespace {
+
+// r[0..n] = a[0..n) * m, m < 10^9. Each limb's product splits into its low
+// and high limb on its own, so only a carry of 0 or 1 runs from limb to limb.
+void dec_mul_limb(const uint32_t* a, size_t n, uint32_t m, uint32_t* r) {
+    uint32_t high = 0, carry = 0;
+    for (size_t i = 0; i < n; i++) {
+        uint64_t t = uint64_t(a[i]) * m;
+        uint32_t q = uint32_t(t / DEC_BASE);
+        uint32_t s = uint32_t(t - uint64_t(q) * DEC_BASE) + high + carry;  // below 2 * 10^9 + 1
+        carry = s >= DEC_BASE;
+        r[i] = carry ? s - DEC_BASE : s;
+        high = q;
+    }
+    r[n] = high + carry;
+}
+
+}  // namespace
+
 DecNat dec_mul(const DecNat& a, const DecNat& b) {
     DecNat r;
     if (a.limbs.empty() || b.limbs.empty()) return r;
+    if (a.limbs.size() == 1 || b.limbs.size() == 1) {
+        const DecNat& big = a.limbs.size() == 1 ? b : a;
+        r.limbs.resize(big.limbs.size() + 1);
+        dec_mul_limb(big.limbs.data(), big.limbs.size(), (a.limbs.size() == 1 ? a : b).limbs[0], r.limbs.data());
+        dec_trim(r);
+        return r;
+    }
     r.limbs.resize(a.limbs.size() + b.limbs.size());
     dec_mul_limbs(a.limbs.data(), a.limbs.size(), b.limbs.data(), b.limbs.size(), r.limbs.data());
     dec_trim(r);
@@ -701,18 +728,81 @@ DecNat dec_pow(const DecNat& a, const DecNat& e) {
     return r;
 }
 
+namespace {
+
+// Eight ASCII digits at a time in one 64-bit word, the first byte the most
+// significant digit (a little-endian load puts it lowest).
+constexpr bool SWAR_DIGITS = std::endian::native == std::endian::little;
+
+// The value of the eight bytes at p when each is '0'..'9'; false otherwise.
+bool swar_read8(const char* p, uint32_t* out) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    if (!dec_word_is_digits(v)) return false;
+    v -= DEC_WORD_ZEROS;
+    v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFull;          // pairs of digits
+    v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFull;        // fours
+    *out = uint32_t((v * 10000 + (v >> 32)) & 0xFFFFFFFFull);  // eight
+    return true;
+}
+
+// The limb of the nine digits p[0..9) when all are digits; false otherwise.
+bool digits_read9(const char* p, uint32_t* out) {
+    uint32_t low;
+    unsigned char c = (unsigned char)p[0];
+    if (!SWAR_DIGITS || c < '0' || c > '9' || !swar_read8(p + 1, &low)) return false;
+    *out = uint32_t(c - '0') * 100000000u + low;
+    return true;
+}
+
+// The nine digits of w < 10^9, zeros in front, written at p: a digit, then
+// both halves of the other eight split into pairs by one product, each pair
+// copied from the table.
+void digits_write9(uint32_t w, char* p) {
+    uint32_t top = w / 100000000u, x = w - top * 100000000u, high = x / 10000;
+    uint64_t v = high | (uint64_t(x - high * 10000) << 32);
+    uint64_t hundreds = ((v * 10486) >> 20) & 0x0000007F0000007Full;  // v / 100, each half
+    uint64_t rest = v - hundreds * 100;
+    const char* pairs = DEC_DIGIT_PAIRS.text;
+    p[0] = char('0' + top);
+    std::memcpy(p + 1, pairs + 2 * (hundreds & 0x7F), 2);
+    std::memcpy(p + 3, pairs + 2 * (rest & 0x7F), 2);
+    std::memcpy(p + 5, pairs + 2 * (hundreds >> 32), 2);
+    std::memcpy(p + 7, pairs + 2 * (rest >> 32), 2);
+}
+
+// The value of p[start..end) under the digit rule, at most nine bytes: up
+// to 207 * 111111111 when bytes past '9' carry on.
+uint64_t digits_chunk_value(const char* p, size_t start, size_t end) {
+    uint32_t fast;
+    if (end - start == 9 && digits_read9(p + start, &fast)) return fast;
+    uint64_t chunk = 0;
+    for (size_t i = start; i < end; i++) {
+        unsigned char c = (unsigned char)p[i];
+        chunk = chunk * 10 + (c > '0' ? c - '0' : 0);
+    }
+    return chunk;
+}
+
+// The number of decimal digits of w (1 for 0).
+size_t limb_digit_count(uint32_t w) {
+    size_t n = 1;
+    while (w >= 10) {
+        w /= 10;
+        n++;
+    }
+    return n;
+}
+
+}  // namespace
+
 DecNat dec_from_digits(const char* p, size_t n) {
     DecNat x;
     x.limbs.reserve(n / 9 + 2);
     uint64_t carry = 0;
     for (size_t end = n; end > 0 || carry;) {
         size_t start = end >= 9 ? end - 9 : 0;
-        uint64_t chunk = 0;  // up to 207 * 111111111: bytes past '9' carry on
-        for (size_t i = start; i < end; i++) {
-            unsigned char c = (unsigned char)p[i];
-            chunk = chunk * 10 + (c > '0' ? c - '0' : 0);
-        }
-        chunk += carry;
+        uint64_t chunk = digits_chunk_value(p, start, end) + carry;
         x.limbs.push_back(uint32_t(chunk % DEC_BASE));
         carry = chunk / DEC_BASE;
         end = start;
@@ -721,19 +811,27 @@ DecNat dec_from_digits(const char* p, size_t n) {
     return x;
 }
 
-std::string dec_to_digits(const DecNat& x) {
-    if (x.limbs.empty()) return "0";
-    std::string s = std::to_string(x.limbs.back());
-    s.reserve(s.size() + 9 * (x.limbs.size() - 1));
-    for (size_t i = x.limbs.size() - 1; i-- > 0;) {
-        char buf[9];
-        uint32_t w = x.limbs[i];
-        for (int k = 8; k >= 0; k--) {
-            buf[k] = char('0' + w % 10);
-            w /= 10;
-        }
-        s.append(buf, 9);
+size_t dec_digit_count(const DecNat& x) {
+    if (x.limbs.empty()) return 1;
+    return limb_digit_count(x.limbs.back()) + 9 * (x.limbs.size() - 1);
+}
+
+void dec_write_digits(const DecNat& x, char* out) {
+    if (x.limbs.empty()) {
+        out[0] = '0';
+        return;
     }
+    size_t top = limb_digit_count(x.limbs.back());
+    char buf[9];
+    digits_write9(x.limbs.back(), buf);
+    std::memcpy(out, buf + 9 - top, top);
+    out += top;
+    for (size_t i = x.limbs.size() - 1; i-- > 0; out += 9) digits_write9(x.limbs[i], out);
+}
+
+std::string dec_to_digits(const DecNat& x) {
+    std::string s(dec_digit_count(x), '0');
+    dec_write_digits(x, s.data());
     return s;
 }
 

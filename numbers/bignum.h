@@ -88,6 +88,28 @@ std::string big_to_digits(const BigNat& x);
 
 inline constexpr uint32_t DEC_BASE = 1000000000;
 
+// "00" to "99", two digits an entry.
+struct DecDigitPairs {
+    char text[200] = {};
+    constexpr DecDigitPairs() {
+        for (int i = 0; i < 100; ++i) {
+            text[2 * i] = char('0' + i / 10);
+            text[2 * i + 1] = char('0' + i % 10);
+        }
+    }
+};
+inline constexpr DecDigitPairs DEC_DIGIT_PAIRS;
+
+// Eight bytes '0' in one word.
+inline constexpr uint64_t DEC_WORD_ZEROS = 0x3030303030303030ull;
+
+// Whether each byte of the word is '0'..'9': its high nibble is 3, and
+// still is with 6 added.
+inline bool dec_word_is_digits(uint64_t v) {
+    const uint64_t high = 0xF0F0F0F0F0F0F0F0ull;
+    return (v & high) == DEC_WORD_ZEROS && ((v + 0x0606060606060606ull) & high) == DEC_WORD_ZEROS;
+}
+
 // A natural number; `limbs` (each below 10^9) holds no high zero limb.
 struct DecNat {
     std::vector<uint32_t> limbs;
@@ -119,6 +141,10 @@ DecNat dec_pow(const DecNat& a, const DecNat& e);
 DecNat dec_from_digits(const char* p, size_t n);
 // The numeral of x without leading zeros ("0" for zero), in one pass.
 std::string dec_to_digits(const DecNat& x);
+// The length of that numeral, and the numeral written at out (which has room
+// for dec_digit_count(x) bytes).
+size_t dec_digit_count(const DecNat& x);
+void dec_write_digits(const DecNat& x, char* out);
 // Between the two faces (through digit texts).
 BigNat big_from_dec(const DecNat& x);
 DecNat dec_from_big(const BigNat& x);

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "recent.h"
+
 namespace {
 
 bool is_digit(u8 c) { return c >= '0' && c <= '9'; }
@@ -235,10 +237,25 @@ NodeRef number_bits_to_list(NumberBits n) {
     return list;
 }
 
+namespace {
+
+// The codes of the last few long number leaves read or made by code: a loop
+// over the bits of one number converts it once.
+using RecentCodes = RecentForms<NumberBits, 4>;
+
+RecentCodes& number_recent() {
+    static auto* recent = new RecentCodes();  // never destroyed: used until exit
+    return *recent;
+}
+
+}  // namespace
+
 NodeRef number_bits_to_term(NumberBits n) {
     VORN_ASSERT(number_bits_is_valid(n));
     if (string_length(n) == 1 && string_bytes(n)[0] == 1) return noderef_from_cstr("K");
-    return noderef_from_string(number_bits_to_text(std::move(n)));
+    NodeRef leaf = noderef_from_string(number_bits_to_text(n));
+    recent_put(number_recent(), leaf_bytes(leaf.node), leaf_node_byte_length(leaf.node), std::move(n));
+    return leaf;
 }
 
 RtString number_bits_to_text(NumberBits n) {
@@ -274,11 +291,16 @@ RtString number_to_text(NodeRef t) {
     return text;
 }
 
+// A kept code is shared: the bit strings copy on write.
 bool number_try_to_bits(const NodeRef& t, NumberBits* out) {
-    BigNat n;
-    if (!number_try_value(t.node, &n)) return false;
-    *out = bits_from_bignat(n);
-    return true;
+    const Node* n = t.node;
+    i64 len = node_is_leaf(n) ? leaf_node_byte_length(n) : 0;
+    return recent_form(number_recent(), leaf_bytes(n), len, out, [n](NumberBits* code) {
+        BigNat v;
+        if (!number_try_value(n, &v)) return false;
+        *code = bits_from_bignat(v);
+        return true;
+    });
 }
 
 bool number_try_to_text(const NodeRef& t, RtString* out) {

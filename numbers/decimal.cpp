@@ -3,6 +3,8 @@
 #include "decimal.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <new>
 
 #include "bignum.h"
@@ -257,4 +259,175 @@ DecimalText decimal_halve(DecimalText t) {
 NodeRef decimal_to_leaf(DecimalText t) {
     decimal_require_valid(t);
     return noderef_from_string(std::move(t));
+}
+
+// ---------------------------------------------------------------------------
+// Sums of digit leaves, eight digits a step
+// ---------------------------------------------------------------------------
+
+namespace {
+
+const u64 BYTE_LOWS = 0x0101010101010101ull;
+
+// Eight digits a step need the first byte lowest in a loaded word.
+constexpr bool WORD_STEPS = std::endian::native == std::endian::little;
+
+// The magnitude of an integer leaf's text: its digits after a sign mark.
+struct TextMagnitude {
+    const u8* digits;
+    i64 length;
+    bool nonnegative;
+};
+
+// The magnitude of a digit leaf whose bytes are all digits, none of them a
+// high zero: false for K, zero, and every other text.
+bool text_magnitude(const Node* t, TextMagnitude* m) {
+    if (!node_is_leaf(t)) return false;
+    i64 len = leaf_node_byte_length(t);
+    const u8* p = leaf_bytes(t);
+    m->nonnegative = p[0] != '0';
+    m->digits = m->nonnegative ? p : p + 1;
+    m->length = m->nonnegative ? len : len - 1;
+    return m->length > 0 && m->digits[0] >= '1' && m->digits[0] <= '9';
+}
+
+// The eight digits ending at end as digit values, the last one lowest; false
+// when a byte is not a digit.
+bool word_load(const u8* end, u64* out) {
+    u64 v;
+    std::memcpy(&v, end - 8, 8);
+    if (!dec_word_is_digits(v)) return false;
+    *out = __builtin_bswap64(v) - DEC_WORD_ZEROS;
+    return true;
+}
+
+void word_store(u64 digits, u8* end) {
+    u64 v = __builtin_bswap64(digits + DEC_WORD_ZEROS);
+    std::memcpy(end - 8, &v, 8);
+}
+
+// x + y + carry (or x - y - borrow) on eight digit values a byte: the
+// machine word carries (borrows) from byte to byte as the digits do once
+// each byte is offset by 246 (by 256 when it borrows); the bytes that did
+// not carry (that did borrow) take the offset back. Returns the carry out.
+u64 word_add(u64 x, u64 y, u64 carry, bool subtract, u64* out) {
+    u64 s, over;
+    if (!subtract) {
+        u64 xo = x + 0xF6F6F6F6F6F6F6F6ull;  // no byte overflows: x <= 9
+        over = __builtin_add_overflow(xo, y, &s);
+        over |= __builtin_add_overflow(s, carry, &s);
+        x = xo;
+    } else {
+        over = __builtin_sub_overflow(x, y, &s);
+        over |= __builtin_sub_overflow(s, carry, &s);
+    }
+    u64 into = (s ^ x ^ y) & (BYTE_LOWS << 8);  // carry into bytes 1..7
+    u64 out_of = (into >> 8) | (over << 56);  // carry out of bytes 0..7
+    u64 fix = subtract ? out_of : (~out_of & BYTE_LOWS);
+    *out = s - fix * 0xF6;
+    return over;
+}
+
+// One digit of the same sum; false for a byte that is not a digit.
+bool digit_add(u8 a, u8 b, u64* carry, bool subtract, u8* out) {
+    if (a < '0' || a > '9' || b < '0' || b > '9') return false;
+    int v = subtract ? (a - b) - int(*carry) : (a - '0') + (b - '0') + int(*carry);
+    *carry = subtract ? v < 0 : v >= 10;
+    *out = u8('0' + (subtract ? (v < 0 ? v + 10 : v) : (v >= 10 ? v - 10 : v)));
+    return true;
+}
+
+// r[0..la) = a[0..la) + b[0..lb) (or minus), lb <= la, digits aligned at
+// the right end; returns the carry out of the top digit, or -1 when a byte
+// is not a digit.
+int digits_sum(const u8* a, i64 la, const u8* b, i64 lb, bool subtract, u8* r) {
+    u64 carry = 0;
+    i64 i = la, j = lb;  // digits not yet done: a[0..i), b[0..j)
+    for (; WORD_STEPS && j >= 8; i -= 8, j -= 8) {
+        u64 x, y, s;
+        if (!word_load(a + i, &x) || !word_load(b + j, &y)) return -1;
+        carry = word_add(x, y, carry, subtract, &s);
+        word_store(s, r + i);
+    }
+    for (; j > 0; i--, j--)
+        if (!digit_add(a[i - 1], b[j - 1], &carry, subtract, &r[i - 1])) return -1;
+    // Past b the carry runs on through a's nines (the borrow through its
+    // zeros); the rest is a's own.
+    for (; i > 0 && carry; i--)
+        if (!digit_add(a[i - 1], '0', &carry, subtract, &r[i - 1])) return -1;
+    for (i64 k = 0; k < i; k++)
+        if (a[k] < '0' || a[k] > '9') return -1;
+    std::memcpy(r, a, size_t(i));
+    return int(carry);
+}
+
+// Whether a + b (same alignment as digits_sum) carries out of the top
+// digit: the first column from the top whose digits do not sum to 9 says.
+bool sum_carries(const u8* a, i64 la, const u8* b, i64 lb) {
+    for (i64 k = 0; k < la; k++) {
+        int s = (a[k] - '0') + (k >= la - lb ? b[k - (la - lb)] - '0' : 0);
+        if (s != 9) return s > 9;
+    }
+    return false;
+}
+
+// -1, 0, 1 as the magnitude a is below, equal to or above b.
+int magnitude_compare(const TextMagnitude& a, const TextMagnitude& b) {
+    if (a.length != b.length) return a.length < b.length ? -1 : 1;
+    int c = std::memcmp(a.digits, b.digits, size_t(a.length));
+    return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+// The leaf of sign and the digits p[0..n), high zeros skipped ("0" for none).
+NodeRef signed_digits_leaf(bool nonnegative, const u8* p, i64 n) {
+    while (n > 0 && *p == '0') {
+        p++;
+        n--;
+    }
+    if (n == 0) return noderef_from_cstr("0");
+    i64 minus = nonnegative ? 0 : 1;
+    Node* leaf = leaf_new_unwritten(minus + n);
+    leaf_bytes(leaf)[0] = '0';
+    std::memcpy(leaf_bytes(leaf) + minus, p, size_t(n));
+    leaf_set_text_length(leaf, minus + n);
+    return noderef_wrap(leaf);
+}
+
+}  // namespace
+
+// Written in place: the length is known before the digits.
+bool decimal_leaf_of_digit_sum(const char* prefix, const u8* a, i64 la, const u8* b, i64 lb, NodeRef* out) {
+    if (la < lb) return decimal_leaf_of_digit_sum(prefix, b, lb, a, la, out);
+    i64 lp = i64(std::strlen(prefix));
+    i64 carry = sum_carries(a, la, b, lb) ? 1 : 0, n = lp + carry + la;
+    Node* leaf = leaf_new_unwritten(n);
+    NodeRef result = noderef_wrap(leaf);
+    u8* r = leaf_bytes(leaf);
+    r[0] = '0';  // a leaf released unused is still read at its first byte
+    std::memcpy(r, prefix, size_t(lp));
+    if (carry) r[lp] = '1';
+    if (digits_sum(a, la, b, lb, false, r + lp + carry) < 0) return false;  // the leaf goes unused
+    leaf_set_text_length(leaf, n);
+    *out = std::move(result);
+    return true;
+}
+
+bool decimal_leaf_sum(const Node* a, const Node* b, bool subtract, NodeRef* out) {
+    TextMagnitude x, y;
+    if (!text_magnitude(a, &x) || !text_magnitude(b, &y)) return false;
+    if (subtract) y.nonnegative = !y.nonnegative;
+    bool add = x.nonnegative == y.nonnegative;
+    int order = magnitude_compare(x, y);
+    const TextMagnitude& big = order >= 0 ? x : y;
+    const TextMagnitude& small = order >= 0 ? y : x;
+    bool nonnegative = add ? x.nonnegative : big.nonnegative;
+    if (add) {
+        const char* sign = nonnegative ? "" : "0";
+        return decimal_leaf_of_digit_sum(sign, big.digits, big.length, small.digits, small.length, out);
+    }
+    std::string d(size_t(big.length), '0');
+    u8* r = reinterpret_cast<u8*>(d.data());
+    if (digits_sum(big.digits, big.length, small.digits, small.length, true, r) < 0) return false;
+    *out = signed_digits_leaf(nonnegative, r, big.length);
+    return true;
 }

@@ -8,6 +8,7 @@
 
 #include "numb.h"
 #include "real.h"
+#include "recent.h"
 
 namespace {
 
@@ -85,19 +86,31 @@ bool integer_raw(const Node* t) {
     return p[0] >= '1' && p[0] <= '9';
 }
 
+// The values of the last few long integer texts read or written: a sum or
+// product of such a value converts only its result's digits.
+using RecentIntegers = RecentForms<IntValue, 4>;
+
+RecentIntegers& integer_recent() {
+    static auto* recent = new RecentIntegers();  // never destroyed: used until exit
+    return *recent;
+}
+
 // The value of an integer leaf (integer_raw holds).
 IntValue leaf_value(const Node* t) {
     IntValue v;
     i64 len;
     const u8* p = raw_text(t, &len);
     if (p[0] == 'K' || (p[0] == '0' && len == 1)) return v;
-    const char* s = reinterpret_cast<const char*>(p);
-    if (p[0] == '0') {
-        v.mag = dec_from_digits(s + 1, size_t(len - 1));
-        v.nonnegative = dec_is_zero(v.mag);
-    } else {
-        v.mag = dec_from_digits(s, size_t(len));
-    }
+    recent_form(integer_recent(), p, len, &v, [p, len](IntValue* read) {
+        const char* s = reinterpret_cast<const char*>(p);
+        if (p[0] == '0') {
+            read->mag = dec_from_digits(s + 1, size_t(len - 1));
+            read->nonnegative = dec_is_zero(read->mag);
+        } else {
+            read->mag = dec_from_digits(s, size_t(len));
+        }
+        return true;
+    });
     return v;
 }
 
@@ -171,11 +184,17 @@ bool integer_try_value(const NodeRef& t, IntValue* v) {
     return true;
 }
 
-NodeRef integer_leaf_of_value(const IntValue& v, bool tagged) {
-    std::string text = dec_to_digits(v.mag);
-    if (!v.nonnegative && !dec_is_zero(v.mag)) text.insert(text.begin(), '0');
-    Node* leaf = leaf_new_from_bytes(text.data(), i64(text.size()));
+// The digits go straight into the new leaf, after a '0' for a negative v.
+NodeRef integer_leaf_of_value(IntValue v, bool tagged) {
+    i64 minus = !v.nonnegative && !dec_is_zero(v.mag) ? 1 : 0;
+    i64 n = minus + i64(dec_digit_count(v.mag));
+    Node* leaf = leaf_new_unwritten(n);
+    char* text = reinterpret_cast<char*>(leaf_bytes(leaf));
+    text[0] = '0';  // the sign, or overwritten by the first digit
+    dec_write_digits(v.mag, text + minus);
+    leaf_set_text_length(leaf, n);
     if (tagged) node_set_arity(leaf, 1);
+    recent_put(integer_recent(), leaf_bytes(leaf), n, std::move(v));
     return noderef_wrap(leaf);
 }
 
@@ -219,19 +238,6 @@ bool integer_is_readable(const NodeRef& t) {
 
 namespace {
 
-// "00" to "99", two digits an entry.
-struct DigitPairs {
-    char text[200] = {};
-    constexpr DigitPairs() {
-        for (int i = 0; i < 100; ++i) {
-            text[2 * i] = char('0' + i / 10);
-            text[2 * i + 1] = char('0' + i % 10);
-        }
-    }
-};
-
-constexpr DigitPairs digit_pairs;
-
 // The number of decimal digits of m (1 for 0).
 int decimal_digits(u64 m) {
     int n = 1;
@@ -251,12 +257,12 @@ void write_digits(u64 m, char* end) {
         u64 pair = m % 100;
         m /= 100;
         end -= 2;
-        end[0] = digit_pairs.text[2 * pair];
-        end[1] = digit_pairs.text[2 * pair + 1];
+        end[0] = DEC_DIGIT_PAIRS.text[2 * pair];
+        end[1] = DEC_DIGIT_PAIRS.text[2 * pair + 1];
     }
     if (m >= 10) {
-        end[-2] = digit_pairs.text[2 * m];
-        end[-1] = digit_pairs.text[2 * m + 1];
+        end[-2] = DEC_DIGIT_PAIRS.text[2 * m];
+        end[-1] = DEC_DIGIT_PAIRS.text[2 * m + 1];
     } else {
         end[-1] = char('0' + m);
     }

@@ -103,4 +103,4 @@ struct IntValue {
 bool integer_try_value(const NodeRef& t, IntValue* v);
 
 // The canonical digit leaf of a value; the arity tag set when tagged.
-NodeRef integer_leaf_of_value(const IntValue& v, bool tagged = false);
+NodeRef integer_leaf_of_value(IntValue v, bool tagged = false);

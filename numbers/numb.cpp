@@ -6,7 +6,9 @@
 
 #include <algorithm>
 
+#include "decimal.h"
 #include "fail.h"
+#include "recent.h"
 
 namespace {
 
@@ -113,6 +115,35 @@ NumbValue numb_value_mag_remainder(bool keep, const NumbValue& a, const NumbValu
     return out;
 }
 
+// The trace line of one sum: "jjaa", then bit 0 of each operand's X.
+void numb_trace_sum(int sign_a, int sign_b) {
+    char line[] = {'j', 'j', 'a', 'a', char('0' + sign_a), char('0' + sign_b), '\n', 0};
+    bug_log_append(string_from_cstr(line));
+}
+
+// The values of the last few long numb leaves read or made: a sum or
+// product of such a value converts only its result.
+using RecentNumbs = RecentForms<NumbValue, 4>;
+
+RecentNumbs& numb_recent() {
+    static auto* recent = new RecentNumbs();  // never destroyed: used until exit
+    return *recent;
+}
+
+// The value of a numb argument; a malformed list reads as numb_to_bits
+// reads it.
+NumbValue numb_require_value(const NodeRef& t) {
+    term_require_numb(t);
+    NumbValue v;
+    if (numb_try_value(t, &v)) return v;
+    return numb_value_of_bits(numb_to_bits(t));
+}
+
+NumbValue numb_value_negate(NumbValue v) {
+    if (!big_is_zero(v.mant)) v.nonnegative = !v.nonnegative;
+    return v;
+}
+
 NumbValue numb_value_of_magnitude(const NumbBits& x) {
     numb_bits_require_nonnegative(x);
     return numb_value_of_bits(x);
@@ -185,10 +216,24 @@ NumbBits numb_bits_of_value(const NumbValue& v) {
     return string_from_std(bytes);
 }
 
-NodeRef numb_leaf_of_value(const NumbValue& v) {
+NodeRef numb_leaf_of_value(NumbValue v) {
     // N = 2X: shift the bit string left by one.
     BigNat x = bits_to_bignat(numb_bits_of_value(v));
-    return leaf_from_std(number_text_of_value(big_shl(x, 1)));
+    NodeRef leaf = leaf_from_std(number_text_of_value(big_shl(x, 1)));
+    recent_put(numb_recent(), leaf_bytes(leaf.node), leaf_node_byte_length(leaf.node), std::move(v));
+    return leaf;
+}
+
+bool numb_try_value(const NodeRef& t, NumbValue* v) {
+    if (!term_is_numb(t)) return false;
+    const Node* n = t.node;
+    i64 len = node_is_leaf(n) ? leaf_node_byte_length(n) : 0;
+    return recent_form(numb_recent(), leaf_bytes(n), len, v, [&t](NumbValue* value) {
+        NumbBits x;
+        if (!numb_try_to_bits(t, &x)) return false;
+        *value = numb_value_of_bits(x);
+        return true;
+    });
 }
 
 bool term_is_numb(NodeRef t) {
@@ -236,20 +281,104 @@ bool numb_is_nonnegative(NodeRef t) {
 bool numb_less(NodeRef a, NodeRef b) {
     bool sa = numb_is_nonnegative(a), sb = numb_is_nonnegative(b);
     if (sa != sb) return sb;
-    NumbValue va = numb_value_of_bits(numb_to_bits(std::move(a)));
-    NumbValue vb = numb_value_of_bits(numb_to_bits(std::move(b)));
-    int c = numb_value_compare_mag(va, vb);
+    int c = numb_value_compare_mag(numb_require_value(a), numb_require_value(b));
     return sa ? c < 0 : c > 0;
 }
 
+namespace {
+
+// A value not below zero has X = 2D + 1 and the text "00" D. The texts of
+// two such values whose bits do not meet add as D; the text of one whose
+// bits all lie on one side of the point, times 2^s keeping them there,
+// scales D by 4^|s|. Both are linear in the digits, where a conversion of
+// the result is not.
+
+// The digits D of a leaf "00" D of a value above zero; false otherwise.
+bool numb_leaf_digits(const Node* t, const u8** digits, i64* n) {
+    if (!node_is_leaf(t)) return false;
+    i64 len = leaf_node_byte_length(t);
+    const u8* p = leaf_bytes(t);
+    if (len < 3 || p[0] != '0' || p[1] != '0' || p[2] == '0') return false;
+    *digits = p + 2;
+    *n = len - 2;
+    return true;
+}
+
+// The number of bits set in a mantissa.
+i64 numb_mant_bit_count(const BigNat& x) {
+    i64 n = 0;
+    for (u64 w : x.limbs) n += __builtin_popcountll(w);
+    return n;
+}
+
+// The leaf of x + y = sum from the texts of a and b, when it can be had so.
+bool numb_sum_by_text(const NodeRef& a, const NodeRef& b, const NumbValue& x, const NumbValue& y,
+                      const NumbValue& sum, NodeRef* out) {
+    const u8 *da, *db;
+    i64 na, nb;
+    if (!x.nonnegative || !y.nonnegative || !numb_leaf_digits(a.node, &da, &na) || !numb_leaf_digits(b.node, &db, &nb))
+        return false;
+    // No carry: the sum has as many bits as its parts.
+    if (numb_mant_bit_count(sum.mant) != numb_mant_bit_count(x.mant) + numb_mant_bit_count(y.mant)) return false;
+    return decimal_leaf_of_digit_sum("00", da, na, db, nb, out);
+}
+
+// The largest |s| scaled by text: 4^13 is the last power of four below one
+// decimal limb.
+const i64 SCALE_SHIFT_MAX = 13;
+
+// The leaf of x * 2^s from a's text, when it can be had so.
+bool numb_scaled_by_text(const NodeRef& a, const NumbValue& x, i64 s, NodeRef* out) {
+    const u8* d;
+    i64 n;
+    if (!x.nonnegative || !numb_leaf_digits(a.node, &d, &n)) return false;
+    bool fraction = x.exp + big_bit_length(x.mant) <= 0 && s <= 0;  // stays below 1
+    bool whole = x.exp >= 0 && s >= 0;
+    if (!(fraction || whole) || (s < 0 ? -s : s) > SCALE_SHIFT_MAX) return false;
+    DecNat v = dec_mul(dec_from_digits(reinterpret_cast<const char*>(d), size_t(n)),
+                       dec_from_u64(u64(1) << (2 * (s < 0 ? -s : s))));
+    i64 len = 2 + i64(dec_digit_count(v));
+    Node* leaf = leaf_new_unwritten(len);
+    leaf_bytes(leaf)[0] = leaf_bytes(leaf)[1] = '0';
+    dec_write_digits(v, reinterpret_cast<char*>(leaf_bytes(leaf)) + 2);
+    leaf_set_text_length(leaf, len);
+    *out = noderef_wrap(leaf);
+    return true;
+}
+
+// The leaf of a value reached from the operands' texts where it can be,
+// and kept beside it as numb_leaf_of_value keeps its leaves.
+NodeRef numb_leaf_of_result(bool by_text, NodeRef leaf, NumbValue v) {
+    if (!by_text) return numb_leaf_of_value(std::move(v));
+    recent_put(numb_recent(), leaf_bytes(leaf.node), leaf_node_byte_length(leaf.node), std::move(v));
+    return leaf;
+}
+
+}  // namespace
+
+NodeRef numb_add(NodeRef a, NodeRef b) {
+    NumbValue x = numb_require_value(a), y = numb_require_value(b);
+    numb_trace_sum(x.nonnegative, y.nonnegative);
+    NumbValue sum = numb_value_add(x, y);
+    NodeRef leaf;
+    bool by_text = numb_sum_by_text(a, b, x, y, sum, &leaf);
+    return numb_leaf_of_result(by_text, std::move(leaf), std::move(sum));
+}
+
 NodeRef numb_subtract(NodeRef a, NodeRef b) {
-    NumbBits x = numb_to_bits(std::move(a));
-    NumbBits y = numb_bits_negate(numb_to_bits(std::move(b)));
-    return numb_bits_to_leaf(numb_bits_add(std::move(x), std::move(y)));
+    NumbValue x = numb_require_value(a), y = numb_value_negate(numb_require_value(b));
+    numb_trace_sum(x.nonnegative, y.nonnegative);
+    return numb_leaf_of_value(numb_value_add(x, y));
 }
 
 NodeRef numb_multiply(NodeRef a, NodeRef b) {
-    return numb_bits_to_leaf(numb_bits_multiply(numb_to_bits(std::move(a)), numb_to_bits(std::move(b))));
+    NumbValue x = numb_require_value(a), y = numb_require_value(b);
+    NumbValue product = numb_value_multiply(x, y);
+    auto is_power_of_two = [](const NumbValue& v) { return v.nonnegative && v.mant.limbs == std::vector<u64>{1}; };
+    NodeRef leaf;
+    bool by_text = (is_power_of_two(y) && numb_scaled_by_text(a, x, y.exp, &leaf)) ||
+                   (is_power_of_two(x) && numb_scaled_by_text(b, y, x.exp, &leaf));
+    return numb_leaf_of_result(by_text, std::move(leaf), std::move(product));
 }
 
 NodeRef numb_remainder(NodeRef a, NodeRef b) {
@@ -280,8 +409,7 @@ NumbBits numb_bits_set_sign(int s, NumbBits x) {
 }
 
 NumbBits numb_bits_add(NumbBits a, NumbBits b) {
-    char line[] = {'j', 'j', 'a', 'a', char('0' + bits_get(0, a)), char('0' + bits_get(0, b)), '\n', 0};
-    bug_log_append(string_from_cstr(line));
+    numb_trace_sum(bits_get(0, a), bits_get(0, b));
     return numb_value_bits(numb_value_add(numb_value_of_bits(a), numb_value_of_bits(b)));
 }
 

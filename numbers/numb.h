@@ -33,7 +33,9 @@ bool numb_is_nonnegative(NodeRef t);
 // a < b.
 bool numb_less(NodeRef a, NodeRef b);
 
-// a - b, through numb_bits_add (so it writes the trace line).
+// a + b and a - b; each first writes the trace line of numb_bits_add, with
+// the signs of a and of b (of -b for a difference).
+NodeRef numb_add(NodeRef a, NodeRef b);
 NodeRef numb_subtract(NodeRef a, NodeRef b);
 
 // a * b.
@@ -113,7 +115,12 @@ NumbValue numb_value_of_bits(const NumbBits& x);
 NumbBits numb_bits_of_value(const NumbValue& v);
 
 // The leaf of a value.
-NodeRef numb_leaf_of_value(const NumbValue& v);
+NodeRef numb_leaf_of_value(NumbValue v);
+
+// The value of a numb term; false for a non-numb or a malformed list. The
+// values of the last few long leaves read or made are kept beside their
+// texts, so a chain of operations converts each result once.
+bool numb_try_value(const NodeRef& t, NumbValue* v);
 
 // Makes mant odd (or the value zero), moving its factors of two to exp.
 void numb_value_normalize(NumbValue& v);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "arith.h"
+#include "bignum.h"
 
 namespace {
 
@@ -124,6 +125,86 @@ TEST(Arith, LargeValuesKeepIdentities) {
     EXPECT_EQ(two_1000.size(), 302u);
     EXPECT_EQ(two_1000.substr(0, 10), "1071508607");
     EXPECT_EQ(two_1000.substr(292), "5668069376");
+}
+
+namespace {
+
+// a + b (a - b when subtract) of two signed digit texts, on the binary
+// engine: the reference for the sums written from the digits.
+std::string binary_sum(const std::string& a, const std::string& b, bool subtract) {
+    auto sign_of = [](const std::string& s) { return s.size() == 1 || s[0] != '0'; };
+    auto mag_of = [](const std::string& s) {
+        size_t at = s.size() > 1 && s[0] == '0' ? 1 : 0;
+        return big_from_digits(s.data() + at, s.size() - at);
+    };
+    bool sa = sign_of(a), sb = sign_of(b) != subtract;
+    BigNat ma = mag_of(a), mb = mag_of(b), m;
+    bool nonnegative = sa;
+    if (sa == sb) {
+        m = big_add(ma, mb);
+    } else if (big_compare(ma, mb) >= 0) {
+        m = big_sub(ma, mb);
+    } else {
+        m = big_sub(mb, ma);
+        nonnegative = sb;
+    }
+    std::string digits = big_to_digits(m);
+    return nonnegative || digits == "0" ? digits : "0" + digits;
+}
+
+// A random signed text of n digits shaped to carry and borrow far: runs of
+// nines and zeros, and now and then a copy of other's digits.
+std::string carry_text(std::mt19937_64& rng, size_t n, const std::string& other) {
+    std::string s(1, char('1' + rng() % 9));
+    int shape = int(rng() % 4);
+    while (s.size() < n) s.push_back(shape == 0 ? '9' : shape == 1 ? '0' : char('0' + rng() % 10));
+    if (rng() % 5 == 0 && !other.empty()) s = other[0] == '0' && other.size() > 1 ? other.substr(1) : other;
+    return rng() % 2 ? s : "0" + s;
+}
+
+}  // namespace
+
+TEST(Arith, SumsOfLongLeavesMatchTheBinaryEngine) {
+    std::mt19937_64 rng(41);
+    size_t lengths[] = {1, 7, 8, 9, 16, 63, 64, 65, 71, 72, 73, 200, 1001};
+    for (int round = 0; round < 300; round++) {
+        std::string a = carry_text(rng, lengths[rng() % 13], "");
+        std::string b = carry_text(rng, lengths[rng() % 13], a);
+        EXPECT_EQ(text(integer_add(leaf(a), leaf(b))), binary_sum(a, b, false)) << a << " + " << b;
+        EXPECT_EQ(text(integer_subtract(leaf(a), leaf(b))), binary_sum(a, b, true)) << a << " - " << b;
+    }
+    // Texts with bytes other than digits, or "0" and K, take the limb path.
+    std::string nines(80, '9'), odd = nines;
+    odd[40] = ':';
+    EXPECT_EQ(text(integer_add(leaf(odd), leaf("1"))), binary_sum(text(integer_add(leaf(odd), leaf("0"))), "1", false));
+    EXPECT_EQ(text(integer_add(leaf(nines), leaf("K"))), nines);
+    EXPECT_EQ(text(integer_subtract(leaf(nines), leaf(nines))), "0");
+    EXPECT_EQ(text(integer_subtract(leaf("0"), leaf(nines))), "0" + nines);
+}
+
+// The values kept beside recent results answer for a text, never for an
+// address: a leaf written in place, or a new leaf where a dead one lay, is
+// read anew; and keeping them takes no reference.
+TEST(Arith, RecentValuesFollowTheText) {
+    std::string big(100, '3');
+    NodeRef a = leaf(big);
+    NodeRef doubled = integer_multiply(a, leaf("2"));
+    EXPECT_EQ(node_refcount(a.node), 1u);
+    EXPECT_EQ(node_refcount(doubled.node), 1u);
+    leaf_bytes(a.node)[99] = '4';  // as a raw write into the leaf would
+    EXPECT_EQ(text(integer_multiply(a, leaf("2"))), std::string(99, '6') + "8");
+    std::mt19937_64 rng(43);
+    for (int round = 0; round < 50; round++) {
+        std::string s(1, char('1' + rng() % 9));
+        while (s.size() < 90) s.push_back(char('0' + rng() % 10));
+        NodeRef x = integer_multiply(leaf(s), leaf("3"));  // its value kept
+        std::string other = text(x);
+        x = NodeRef(nullptr);  // a new leaf of its size may take its block
+        other[other.size() - 1 - rng() % 80] ^= 1;  // another digit
+        NodeRef y = leaf(other);
+        EXPECT_EQ(text(integer_multiply(y, leaf("1"))), other);
+        EXPECT_EQ(text(integer_add(y, leaf("0"))), other);
+    }
 }
 
 TEST(Arith, LargeWorkIsFast) {

@@ -156,3 +156,25 @@ TEST(Bignum, DecimalFaceMatchesBinary) {
     EXPECT_EQ(dec_to_digits(dec_pow(dec_from_u64(1), dec_from_u64(uint64_t(1) << 62))), "1");
     EXPECT_THROW(dec_pow(dec_from_u64(2), dec_from_u64(uint64_t(1) << 40)), std::bad_alloc);
 }
+
+// The decimal face reads eight digits a step where all eight are digits:
+// any other byte, at any place in a word, falls back to the digit rule.
+TEST(Bignum, DecimalFaceReadsEveryByteByTheDigitRule) {
+    std::mt19937_64 rng(23);
+    const char odd_bytes[] = {'/', ':', '\0', '\x7f', '\xff', '@', '\x06'};
+    for (size_t n = 1; n <= 40; n++) {
+        for (int round = 0; round < 12; round++) {
+            std::string s;
+            for (size_t i = 0; i < n; i++) s.push_back(char('0' + rng() % 10));
+            if (round > 0) s[rng() % n] = odd_bytes[rng() % sizeof odd_bytes];
+            DecNat d = dec_from_digits(s.data(), s.size());
+            EXPECT_EQ(dec_to_digits(d), big_to_digits(horner_value(s))) << n << " " << round;
+            EXPECT_EQ(dec_digit_count(d), dec_to_digits(d).size());
+        }
+    }
+    for (uint64_t v : {0ull, 7ull, 99999999ull, 100000000ull, 999999999ull, 1000000000ull, 18446744073709551615ull}) {
+        std::string want = std::to_string(v);
+        EXPECT_EQ(dec_to_digits(dec_from_u64(v)), want);
+        EXPECT_EQ(dec_to_digits(dec_from_digits(want.data(), want.size())), want);
+    }
+}

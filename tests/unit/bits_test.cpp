@@ -156,6 +156,34 @@ TEST(NumberBits, LeafTailMatchesDefinition) {
     for (const auto& t : texts) EXPECT_EQ(text(number_leaf_tail(rs(t))), tail_by_definition(t)) << t;
 }
 
+// The codes kept beside recent number leaves answer for a text, never for
+// an address, and keeping them takes no reference.
+TEST(NumberBits, RecentCodesFollowTheText) {
+    std::mt19937_64 rng(53);
+    for (int round = 0; round < 40; round++) {
+        std::string digits(1, char('1' + rng() % 9));
+        while (digits.size() < 100) digits.push_back(char('0' + rng() % 10));
+        NodeRef n = leaf(digits);
+        NumberBits first, again;
+        ASSERT_TRUE(number_try_to_bits(n, &first));
+        EXPECT_EQ(node_refcount(n.node), 1u);
+        leaf_bytes(n.node)[50] = leaf_bytes(n.node)[50] == '7' ? '8' : '7';  // as a raw write would
+        ASSERT_TRUE(number_try_to_bits(n, &again));
+        EXPECT_EQ(string_to_std(again), string_to_std(number_bits_from_text(node_text(n))));
+        // A code made into a leaf is kept; a cork-like write to a shared
+        // code leaves the kept one alone.
+        NodeRef made = number_bits_to_term(again);
+        bits_set(3, !bits_get(3, again), again);
+        NumberBits kept;
+        ASSERT_TRUE(number_try_to_bits(made, &kept));
+        EXPECT_EQ(string_to_std(kept), string_to_std(number_bits_from_text(node_text(made))));
+        made = NodeRef(nullptr);  // a new leaf of its size may take its block
+        NodeRef other = leaf(digits);
+        ASSERT_TRUE(number_try_to_bits(other, &kept));
+        EXPECT_EQ(string_to_std(kept), string_to_std(number_bits_from_text(rs(digits))));
+    }
+}
+
 TEST(NumberBitsDeath, InvalidSequences) {
     EXPECT_DEATH(number_bits_from_text(string_make_empty()), "ASSERTION FAILED:bits:");
     EXPECT_DEATH(number_bits_to_text(rs("\x01")), "ASSERTION FAILED:bits:");

@@ -165,8 +165,69 @@ TEST(Numb, EveryAdditionWritesItsTraceLine) {
     TraceFolder trace;
     numb_bits_add(rs("\x03"), rs("\x02"));              // +1 + -1
     numb_subtract(leaf("0017"), leaf("0017"));          // b already negated
+    numb_add(leaf("0017"), leaf("000"));                // +3/4 + -1
     numb_multiply(leaf("0017"), leaf("0017"));          // writes nothing
-    EXPECT_EQ(trace.text(), "jjaa10\njjaa10\n");
+    EXPECT_EQ(trace.text(), "jjaa10\njjaa10\njjaa10\n");
+}
+
+namespace {
+
+// A random X of about n bytes, not below zero, whose magnitude bits are
+// those of mask (a byte string as long); none of them when mask is empty.
+std::string random_magnitude(std::mt19937_64& rng, size_t n, const std::string& mask, bool inside) {
+    std::string x(n, '\0');
+    for (size_t i = 0; i < n; i++) {
+        u8 m = i < mask.size() ? u8(mask[i]) : 0;
+        x[i] = char(rng() & (inside ? m : u8(~m)) & (rng() % 2 ? 0xAA : 0xFF));
+    }
+    x[0] = char(x[0] | 1);
+    return x;
+}
+
+// The leaf of +-2^e.
+NodeRef power_of_two(i64 e, bool nonnegative) {
+    std::string x;
+    i64 p = e >= 0 ? 2 * e + 1 : -2 * e;
+    x.assign(size_t(p / 8 + 1), '\0');
+    x[size_t(p / 8)] = char(1 << (p % 8));
+    x[0] = char(x[0] | (nonnegative ? 1 : 0));
+    return numb_bits_to_leaf(rs(x));
+}
+
+}  // namespace
+
+// Sums whose bits do not meet, and products by powers of two, are written
+// from the operands' texts; every result is the bit path's, byte for byte.
+TEST(Numb, TermArithmeticMatchesTheBitPath) {
+    TraceFolder trace;
+    std::mt19937_64 rng(47);
+    auto by_bits = [](NumbBits (*op)(NumbBits, NumbBits), const NodeRef& a, const NodeRef& b) {
+        return text(numb_bits_to_leaf(op(numb_to_bits(a), numb_to_bits(b))));
+    };
+    for (int round = 0; round < 300; round++) {
+        size_t n = 1 + rng() % 120;
+        std::string mask(n, '\0');
+        for (auto& c : mask) c = char(rng());
+        // Disjoint magnitudes (no carry), then any two, then signs.
+        std::string xa = random_magnitude(rng, n, mask, true);
+        std::string xb = random_magnitude(rng, 1 + rng() % 120, round % 3 ? mask : "", false);
+        if (round % 4 == 3) xb[0] = char(xb[0] & ~1);
+        NodeRef a = numb_bits_to_leaf(rs(xa)), b = numb_bits_to_leaf(rs(xb));
+        EXPECT_EQ(text(numb_add(a, b)), by_bits(numb_bits_add, a, b)) << text(a) << " + " << text(b);
+        EXPECT_EQ(text(numb_add(b, a)), by_bits(numb_bits_add, b, a));
+        // Products by 2^e on either side, e on both sides of the point.
+        NodeRef p = power_of_two(i64(rng() % 31) - 15, round % 5 != 0);
+        EXPECT_EQ(text(numb_multiply(a, p)), by_bits(numb_bits_multiply, a, p)) << text(a) << " * " << text(p);
+        EXPECT_EQ(text(numb_multiply(p, b)), by_bits(numb_bits_multiply, p, b)) << text(p) << " * " << text(b);
+        EXPECT_EQ(text(numb_multiply(a, b)), by_bits(numb_bits_multiply, a, b));
+    }
+    // Values kept beside their texts answer for the text only.
+    NodeRef c = numb_bits_to_leaf(rs(std::string(40, '\x55')));
+    std::string before = text(numb_add(c, c));
+    EXPECT_EQ(node_refcount(c.node), 1u);
+    leaf_bytes(c.node)[10] = leaf_bytes(c.node)[10] == '1' ? '2' : '1';  // as a raw write would
+    EXPECT_NE(text(numb_add(c, c)), before);
+    EXPECT_EQ(text(numb_add(c, c)), by_bits(numb_bits_add, c, c));
 }
 
 TEST(NumbDeath, BrokenPreconditions) {
