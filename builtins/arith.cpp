@@ -164,8 +164,25 @@ bool plus_crays(const NodeRef& a, const NodeRef& b, ValueKind ka, ValueKind kb, 
     return true;
 }
 
+// a grown by b in place where the result keeps a's kind: a cray by a cray's
+// slots, a post by any text or number, a zits by anything but a post.
+bool plus_grows(NodeRef& a, const NodeRef& b, ValueKind ka, ValueKind kb, NodeRef* out) {
+    if (ka == VALUE_KIND_CRAY) {
+        if (kb != VALUE_KIND_CRAY || node_aux(a.node) + node_aux(b.node) > CRAY_COUNT_MAX) return false;
+        *out = cray_grow_concat(std::move(a), b);
+        return true;
+    }
+    if (kb == VALUE_KIND_CRAY || (ka == VALUE_KIND_ZITS && kb == VALUE_KIND_POST)) return false;
+    TextPiece piece = text_piece(b);
+    if (ka == VALUE_KIND_POST)
+        *out = post_grow_append(std::move(a), piece.bytes, piece.length);
+    else
+        *out = zits_grow_append(std::move(a), piece.bytes, piece.length);
+    return true;
+}
+
 const ArithSpec PLUS_SPEC = {
-    plus_crays, plus_real, integer_add, plus_numb, plus_join, plus_join, nullptr, plus_join, true,
+    plus_crays, plus_real, integer_add, plus_numb, plus_join, plus_join, nullptr, plus_join, true, plus_grows,
 };
 
 // ---------------------------------------------------------------------------
@@ -199,16 +216,6 @@ NodeRef cray_slots_repeat(const Node* c, u64 first, u64 span, u64 copies) {
     return noderef_wrap(block);
 }
 
-// The bytes of a post's payload or of a zits's content text.
-RtString container_text(const NodeRef& x, ValueKind k) {
-    return k == VALUE_KIND_POST ? post_payload(x) : zits_text(x);
-}
-
-// A new post or zits of the same kind as the operand, holding text.
-NodeRef container_make(ValueKind k, RtString text) {
-    return k == VALUE_KIND_POST ? post_make(std::move(text)) : zits_from_string(std::move(text));
-}
-
 // ---------------------------------------------------------------------------
 // dash
 // ---------------------------------------------------------------------------
@@ -216,7 +223,8 @@ NodeRef container_make(ValueKind k, RtString text) {
 // Drops |n| items from a post, zits or cray a: a text loses its first n
 // bytes (n > 0) or its last |n| (n <= 0), a cray keeps its first L - n slots
 // (n > 0) or loses its first |n|. More than L items: Z. A zits whose kept
-// bytes do not balance is refused as trim refuses such a slice.
+// bytes do not balance is refused as trim refuses such a slice. The kept
+// bytes are read where they lie and written once, into the new leaf.
 NodeRef dash_drop(const NodeRef& a, ValueKind ka, i64 n) {
     u64 m = count_magnitude(n);
     if (ka == VALUE_KIND_CRAY) {
@@ -224,13 +232,15 @@ NodeRef dash_drop(const NodeRef& a, ValueKind ka, i64 n) {
         if (m > length) return bridge_error();
         return cray_slots_repeat(a.node, n > 0 ? 0 : m, length - m, 1);
     }
-    RtString text = container_text(a, ka);
-    u64 length = u64(string_length(text));
-    if (m > length) return bridge_error();
-    i64 first = n > 0 ? i64(m) : 0;
-    RtString kept = string_substring(text, first, i64(length - m));
-    if (ka == VALUE_KIND_ZITS && !zits_bytes_balanced(string_bytes(kept), string_length(kept))) return bridge_error();
-    return container_make(ka, std::move(kept));
+    TextPiece text = text_piece(a);
+    if (m > u64(text.length)) return bridge_error();
+    const u8* kept = text.bytes + (n > 0 ? m : 0);
+    i64 size = text.length - i64(m);
+    if (ka == VALUE_KIND_ZITS) return zits_from_balanced(kept, size);
+    u8* payload;
+    Node* leaf = post_new_unwritten(size, &payload);
+    if (size > 0) std::memcpy(payload, kept, size_t(size));
+    return noderef_wrap(leaf);
 }
 
 bool dash_drops(const NodeRef& a, const NodeRef& b, ValueKind ka, ValueKind kb, NodeRef* out) {
@@ -248,8 +258,25 @@ NodeRef dash_zits(NodeRef a, NodeRef b) {
     return node_make_app(std::move(a), std::move(b));
 }
 
+// A cray losing its last slots, or a text its last bytes, in place.
+bool dash_shrinks(NodeRef& a, const NodeRef& b, ValueKind ka, ValueKind kb, NodeRef* out) {
+    if (kb != VALUE_KIND_HINT || !kind_is_container(ka)) return false;
+    i64 n = integer_to_i64(b);
+    u64 m = count_magnitude(n);
+    if (ka == VALUE_KIND_CRAY) {
+        if (n < 0 || m > node_aux(a.node)) return false;
+        *out = cray_shrink_back(std::move(a), m);
+        return true;
+    }
+    if (n > 0) return false;
+    TextPiece text = text_piece(a);
+    if (m > u64(text.length)) return false;
+    *out = ka == VALUE_KIND_POST ? post_shrink_back(std::move(a), i64(m)) : zits_shrink_back(std::move(a), i64(m));
+    return true;
+}
+
 const ArithSpec DASH_SPEC = {
-    dash_drops, dash_real, integer_subtract, numb_subtract, nullptr, dash_zits, nullptr, nullptr, true,
+    dash_drops, dash_real, integer_subtract, numb_subtract, nullptr, dash_zits, nullptr, nullptr, true, dash_shrinks,
 };
 
 // ---------------------------------------------------------------------------
@@ -301,7 +328,7 @@ double mult_real(double a, double b) {
 }
 
 const ArithSpec MULT_SPEC = {
-    mult_repeats, mult_real, integer_multiply, numb_multiply, nullptr, nullptr, nullptr, nullptr, true,
+    mult_repeats, mult_real, integer_multiply, numb_multiply, nullptr, nullptr, nullptr, nullptr, true, nullptr,
 };
 
 // ---------------------------------------------------------------------------
@@ -322,12 +349,19 @@ bool cray_first_appends(const NodeRef& a, const NodeRef& b, ValueKind ka, ValueK
     return true;
 }
 
+// A cray first takes any second argument as its new last element, in place.
+bool cray_first_grows(NodeRef& a, const NodeRef& b, ValueKind ka, ValueKind, NodeRef* out) {
+    if (ka != VALUE_KIND_CRAY || node_aux(a.node) >= CRAY_COUNT_MAX) return false;
+    *out = cray_grow_push_back(std::move(a), b);
+    return true;
+}
+
 double over_real(double a, double b) {
     return a / b;
 }
 
 const ArithSpec OVER_SPEC = {
-    cray_first_appends, over_real, integer_divide, nullptr, nullptr, nullptr, nullptr, nullptr, false,
+    cray_first_appends, over_real, integer_divide, nullptr, nullptr, nullptr, nullptr, nullptr, false, cray_first_grows,
 };
 
 // A cray second takes any first argument as its new first element.
@@ -342,7 +376,7 @@ double cent_real(double a, double b) {
 }
 
 const ArithSpec CENT_SPEC = {
-    cent_prepends, cent_real, integer_remainder, numb_remainder, nullptr, nullptr, nullptr, nullptr, true,
+    cent_prepends, cent_real, integer_remainder, numb_remainder, nullptr, nullptr, nullptr, nullptr, true, nullptr,
 };
 
 // ---------------------------------------------------------------------------
@@ -440,7 +474,7 @@ double powa_real(double a, double b) {
 }
 
 const ArithSpec POWA_SPEC = {
-    powa_own, powa_real, powa_hint, nullptr, nullptr, nullptr, nullptr, nullptr, false,
+    powa_own, powa_real, powa_hint, nullptr, nullptr, nullptr, nullptr, nullptr, false, cray_first_grows,
 };
 
 // The frame for a builtin whose results can outgrow memory: an allocation
@@ -486,14 +520,22 @@ void arith_arguments(const NodeRef& app, NodeRef* a, NodeRef* b) {
     *b = node_right(app);
 }
 
+bool arith_first_alone(const NodeRef& app, const NodeRef& a) {
+    u64 apps = node_refcount(app.node);
+    return node_is_leaf(a.node) && (apps == 1 || apps == 2) && node_refcount(pair_left(app.node)) == 1 &&
+           node_refcount(a.node) == apps + 1;
+}
+
 NodeRef arith_frame(NodeRef app, const ArithSpec& spec) {
     NodeRef a = nullptr, b = nullptr;
     arith_arguments(app, &a, &b);
+    bool alone = spec.end_cases && arith_first_alone(app, a);
     noderef_release(app);
     ValueKind ka = value_kind(a), kb = value_kind(b);
     if (ka == VALUE_KIND_VOID || kb == VALUE_KIND_VOID) return bridge_error();
     if (!number_is_readable(a, ka) || !number_is_readable(b, kb)) return bridge_error();
     NodeRef out = nullptr;
+    if (alone && spec.end_cases(a, b, ka, kb, &out)) return out;
     if (spec.own_cases && spec.own_cases(a, b, ka, kb, &out)) return out;
     if (ka == kb) return frame_same_kind(spec, std::move(a), std::move(b), ka);
     return frame_mixed(spec, std::move(a), std::move(b), ka, kb);

@@ -26,10 +26,16 @@ struct ArithSpec {
     // Mixed numbers: a hint with a numb goes to the numb path when true, to
     // the real path when false; a real always goes to the real path.
     bool numb_first;
+    // Its cases that change the first argument in place (an array or text
+    // growing or shrinking at its end), tried before its own cases when the
+    // call alone holds a: returns true and sets *out when it takes the pair,
+    // with the result its other cases would give.
+    bool (*end_cases)(NodeRef& a, const NodeRef& b, ValueKind ka, ValueKind kb, NodeRef* out);
 };
 
 // Runs the frame on the saturated application ((name a) b) (released): void
-// test, own cases, same kind, mixed kinds. A number list that cannot be read
+// test, end cases (when the call alone holds a), own cases, same kind, mixed
+// kinds. A number list that cannot be read
 // counts as no number at all (Z), and so does a cray on the real or numb
 // path. Returns one new node.
 NodeRef arith_frame(NodeRef app, const ArithSpec& spec);
@@ -37,6 +43,18 @@ NodeRef arith_frame(NodeRef app, const ArithSpec& spec);
 // The two arguments of a two-argument application: a, the right child of its
 // left child, and b, its right child.
 void arith_arguments(const NodeRef& app, NodeRef* a, NodeRef* b);
+
+// True when a, the first argument of the application app (a handle the
+// caller took from it), is a leaf that nothing but the call holds, so that
+// the builtin may change it in place: the pair (name a) is held by app alone,
+// and a by that pair, the caller's handle and, when the term machine's focus
+// holds app too (a count of 2), the machine's argument list (its shortcut
+// for two small integers keeps none, and never meets a leaf that could
+// change in place). The compiled
+// evaluator builds app for the call alone (a count of 1) and keeps no
+// argument list. Any other holder, counted as every holder is, adds to the
+// count of a, of (name a) or of app.
+bool arith_first_alone(const NodeRef& app, const NodeRef& a);
 
 // Reads a digit leaf of at most 18 digits (after the sign mark) that is an
 // integer, the form of nearly every integer a program computes with, into
