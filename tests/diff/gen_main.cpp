@@ -18,7 +18,8 @@
 // closures, lambda values read by shape, laziness in over-application, line
 // marks, errno, deep recursion, truth tests of every kind, lazy combinators
 // saturated in the text around lambdas and closed values, loops over a
-// size), varied at random; those about errno and deep recursion carry a
+// size, arrays and texts changed at their end through one of two holders),
+// varied at random; those about errno and deep recursion carry a
 // comment piece that asks run_diff to run them also under address-space
 // limits, and the loops end on a line size\N at which run_diff compares the
 // engines' costs as the size grows. Every recursion is bounded, so each
@@ -1174,6 +1175,43 @@ std::string shape_cost(Random& rnd) {
     return main_printing(shows, "0") + ",\n" + defs + ",\nsize\\" + num(size);
 }
 
+// Arrays and texts changed at their end (appended to, joined, their last
+// slots or bytes dropped) through one of two holders: a let, a closure, a
+// constant, a list cell, a pair or the program text. The other holder must
+// still read the value as it was, whichever engine runs and whether or not
+// it changes a value nothing else holds in place. Then the same changes in
+// a loop, where nothing else holds the value.
+std::string shape_grow(Random& rnd) {
+    static const char* const VALUES[] = {
+        "(cray/1/2)", "(cray/(cray/1))", "(cray^3)", "(init [ab])", "[ab]", "[a[b]]", "([a]+[b])", "((init [a])+9)",
+    };
+    static const char* const CHANGES[] = {
+        "$H/7", "$H^[x]", "$H+(cray/8)", "$H+[c]", "$H+(init [d])", "$H+5", "$H+(real 2)", "$H-1", "$H-(0-1)",
+        "$H-(0-2)", "$H-0",
+    };
+    // $H the held value, $T the change applied to a holder's read of it.
+    static const char* const HOLDERS[] = {
+        "v{$H}x{puts(lisp($T))}puts(lisp v)",
+        "v{$H}f{i\\$T}x{puts(lisp(f 0))}puts(lisp(f 1))",
+        "x{puts(lisp($T))}puts(lisp held)",
+        "l{J $H K}x{puts(lisp($T))}puts(lisp(l K K))",
+        "p{V $H 0}x{puts(lisp($T))}puts(lisp(p K))",
+        "x{puts(lisp(lit 0))}puts(lisp(lit 1))",
+    };
+    static const char* const READS[] = {"v", "v", "held", "(l K K)", "(p K)", "$H"};
+    std::string value = rnd.pick(VALUES), change = rnd.pick(CHANGES);
+    std::string body;
+    for (int i = 1 + rnd.below(3); i > 0; i--) {
+        int h = rnd.below(int(std::size(HOLDERS)));
+        std::string changed = fill_in(change, fill_in(READS[h], value, ""), "");
+        body += "x{" + fill_in(HOLDERS[h], value, changed) + "}";
+    }
+    std::string loop = "go " + value + " 0 " + num(rnd.below(40));
+    std::string defs = "held\\" + value + ",\nlit\\i\\" + fill_in(change, value, "") + ",\ngo\\v\\i\\n\\i<n?go (" +
+                       fill_in(change, "v", "") + ") (i+1) n?v";
+    return "a\\" + body + "x{puts(lisp(" + loop + "))}0,\n" + defs;
+}
+
 // The piece, ignored as a comment, that asks run_diff to run a program also
 // under its address-space limits.
 const char* const UNDER_LIMITS = ",\n[run also under address-space limits]";
@@ -1234,7 +1272,8 @@ std::string program(uint64_t seed, int index) {
     if (rnd.chance(50)) return typed_program(rnd) + "\n";
     switch (rnd.below(13)) {
     case 10: return shape_contractions(rnd) + "\n";
-    case 11: case 12: return shape_cost(rnd) + "\n";
+    case 11: return shape_cost(rnd) + "\n";
+    case 12: return (rnd.chance(50) ? shape_cost(rnd) : shape_grow(rnd)) + "\n";
     case 0: case 1: return shape_shadow(rnd) + "\n";
     case 8: return shape_lambdas(rnd) + "\n";
     case 9: return shape_identity(rnd) + "\n";
