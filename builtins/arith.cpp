@@ -172,7 +172,8 @@ bool plus_grows(NodeRef& a, const NodeRef& b, ValueKind ka, ValueKind kb, NodeRe
         *out = cray_grow_concat(std::move(a), b);
         return true;
     }
-    if (kb == VALUE_KIND_CRAY || (ka == VALUE_KIND_ZITS && kb == VALUE_KIND_POST)) return false;
+    bool text = ka == VALUE_KIND_POST || ka == VALUE_KIND_ZITS;
+    if (!text || kb == VALUE_KIND_CRAY || (ka == VALUE_KIND_ZITS && kb == VALUE_KIND_POST)) return false;
     TextPiece piece = text_piece(b);
     if (ka == VALUE_KIND_POST)
         *out = post_grow_append(std::move(a), piece.bytes, piece.length);
