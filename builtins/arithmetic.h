@@ -35,9 +35,8 @@ struct ArithSpec {
 
 // Runs the frame on the saturated application ((name a) b) (released): void
 // test, end cases (when the call alone holds a), own cases, same kind, mixed
-// kinds. A number list that cannot be read
-// counts as no number at all (Z), and so does a cray on the real or numb
-// path. Returns one new node.
+// kinds. A number list that cannot be read counts as no number at all (Z),
+// and so does a cray on the real or numb path. Returns one new node.
 NodeRef arith_frame(NodeRef app, const ArithSpec& spec);
 
 // The two arguments of a two-argument application: a, the right child of its
@@ -50,10 +49,9 @@ void arith_arguments(const NodeRef& app, NodeRef* a, NodeRef* b);
 // and a by that pair, the caller's handle and, when the term machine's focus
 // holds app too (a count of 2), the machine's argument list (its shortcut
 // for two small integers keeps none, and never meets a leaf that could
-// change in place). The compiled
-// evaluator builds app for the call alone (a count of 1) and keeps no
-// argument list. Any other holder, counted as every holder is, adds to the
-// count of a, of (name a) or of app.
+// change in place). The compiled evaluator builds app for the call alone (a
+// count of 1) and keeps no argument list. Any other holder, counted as every
+// holder is, adds to the count of a, of (name a) or of app.
 bool arith_first_alone(const NodeRef& app, const NodeRef& a);
 
 // Reads a digit leaf of at most 18 digits (after the sign mark) that is an
