@@ -166,7 +166,8 @@ bool plus_crays(const NodeRef& a, const NodeRef& b, ValueKind ka, ValueKind kb, 
 
 // a grown by b in place where the result keeps a's kind: a cray by a cray's
 // slots, a post by any text or number, a zits by anything but a post.
-bool plus_grows(NodeRef& a, const NodeRef& b, ValueKind ka, ValueKind kb, NodeRef* out) {
+bool plus_grows(NodeRef& a, NodeRef& b, ValueKind ka, ValueKind kb, ArithAlone alone, NodeRef* out) {
+    if (!alone.a) return false;
     if (ka == VALUE_KIND_CRAY) {
         if (kb != VALUE_KIND_CRAY || node_aux(a.node) + node_aux(b.node) > CRAY_COUNT_MAX) return false;
         *out = cray_grow_concat(std::move(a), b);
@@ -259,14 +260,15 @@ NodeRef dash_zits(NodeRef a, NodeRef b) {
     return node_make_app(std::move(a), std::move(b));
 }
 
-// A cray losing its last slots, or a text its last bytes, in place.
-bool dash_shrinks(NodeRef& a, const NodeRef& b, ValueKind ka, ValueKind kb, NodeRef* out) {
-    if (kb != VALUE_KIND_HINT || !kind_is_container(ka)) return false;
+// A cray losing its last slots in place, or its first into a new array
+// that takes the others over; a text losing its last bytes in place.
+bool dash_shrinks(NodeRef& a, NodeRef& b, ValueKind ka, ValueKind kb, ArithAlone alone, NodeRef* out) {
+    if (!alone.a || kb != VALUE_KIND_HINT || !kind_is_container(ka)) return false;
     i64 n = integer_to_i64(b);
     u64 m = count_magnitude(n);
     if (ka == VALUE_KIND_CRAY) {
-        if (n < 0 || m > node_aux(a.node)) return false;
-        *out = cray_shrink_back(std::move(a), m);
+        if (m > node_aux(a.node)) return false;
+        *out = n > 0 ? cray_shrink_back(std::move(a), m) : cray_moved_drop_front(std::move(a), m);
         return true;
     }
     if (n > 0) return false;
@@ -351,8 +353,8 @@ bool cray_first_appends(const NodeRef& a, const NodeRef& b, ValueKind ka, ValueK
 }
 
 // A cray first takes any second argument as its new last element, in place.
-bool cray_first_grows(NodeRef& a, const NodeRef& b, ValueKind ka, ValueKind, NodeRef* out) {
-    if (ka != VALUE_KIND_CRAY || node_aux(a.node) >= CRAY_COUNT_MAX) return false;
+bool cray_first_grows(NodeRef& a, NodeRef& b, ValueKind ka, ValueKind, ArithAlone alone, NodeRef* out) {
+    if (!alone.a || ka != VALUE_KIND_CRAY || node_aux(a.node) >= CRAY_COUNT_MAX) return false;
     *out = cray_grow_push_back(std::move(a), b);
     return true;
 }
@@ -372,12 +374,20 @@ bool cent_prepends(const NodeRef& a, const NodeRef& b, ValueKind, ValueKind kb, 
     return true;
 }
 
+// A cray second takes any first argument as its new first element, in a new
+// array that takes its slots over.
+bool cent_moves(NodeRef& a, NodeRef& b, ValueKind, ValueKind kb, ArithAlone alone, NodeRef* out) {
+    if (!alone.b || kb != VALUE_KIND_CRAY || node_aux(b.node) >= CRAY_COUNT_MAX) return false;
+    *out = cray_moved_push_front(std::move(a), std::move(b));
+    return true;
+}
+
 double cent_real(double a, double b) {
     return std::fmod(a, b);
 }
 
 const ArithSpec CENT_SPEC = {
-    cent_prepends, cent_real, integer_remainder, numb_remainder, nullptr, nullptr, nullptr, nullptr, true, nullptr,
+    cent_prepends, cent_real, integer_remainder, numb_remainder, nullptr, nullptr, nullptr, nullptr, true, cent_moves,
 };
 
 // ---------------------------------------------------------------------------
@@ -521,22 +531,24 @@ void arith_arguments(const NodeRef& app, NodeRef* a, NodeRef* b) {
     *b = node_right(app);
 }
 
-bool arith_first_alone(const NodeRef& app, const NodeRef& a) {
+ArithAlone arith_alone(const NodeRef& app, const NodeRef& a, const NodeRef& b) {
     u64 apps = node_refcount(app.node);
-    return node_is_leaf(a.node) && (apps == 1 || apps == 2) && node_refcount(pair_left(app.node)) == 1 &&
-           node_refcount(a.node) == apps + 1;
+    if (apps != 1 && apps != 2) return ArithAlone{false, false};
+    return ArithAlone{node_is_leaf(a.node) && node_refcount(pair_left(app.node)) == 1 &&
+                          node_refcount(a.node) == apps + 1,
+                      node_is_leaf(b.node) && node_refcount(b.node) == apps + 1};
 }
 
 NodeRef arith_frame(NodeRef app, const ArithSpec& spec) {
     NodeRef a = nullptr, b = nullptr;
     arith_arguments(app, &a, &b);
-    bool alone = spec.end_cases && arith_first_alone(app, a);
+    ArithAlone alone = spec.alone_cases ? arith_alone(app, a, b) : ArithAlone{false, false};
     noderef_release(app);
     ValueKind ka = value_kind(a), kb = value_kind(b);
     if (ka == VALUE_KIND_VOID || kb == VALUE_KIND_VOID) return bridge_error();
     if (!number_is_readable(a, ka) || !number_is_readable(b, kb)) return bridge_error();
     NodeRef out = nullptr;
-    if (alone && spec.end_cases(a, b, ka, kb, &out)) return out;
+    if ((alone.a || alone.b) && spec.alone_cases(a, b, ka, kb, alone, &out)) return out;
     if (spec.own_cases && spec.own_cases(a, b, ka, kb, &out)) return out;
     if (ka == kb) return frame_same_kind(spec, std::move(a), std::move(b), ka);
     return frame_mixed(spec, std::move(a), std::move(b), ka, kb);

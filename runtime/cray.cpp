@@ -134,6 +134,28 @@ NodeRef cray_shrink_back(NodeRef c, u64 m) {
     return c;
 }
 
+// A new array of count slots holding c's slots from first on, from slot at
+// on; c keeps none.
+static NodeRef cray_moved(const NodeRef& c, u64 first, u64 count, u64 at) {
+    u64 n = node_aux(c.node);
+    Node* block = cray_block_new(count);
+    std::memcpy(leaf_bytes(block) + 1 + 8 * at, leaf_bytes(c.node) + 1 + 8 * first, size_t(8 * (n - first)));
+    node_set_aux(c.node, first);  // only the slots that did not move stay c's
+    return noderef_wrap(block);
+}
+
+NodeRef cray_moved_drop_front(NodeRef c, u64 m) {
+    u64 n = node_aux(c.node);
+    VORN_ASSERT(m <= n);
+    return cray_moved(c, m, n - m, 0);  // c's release drops its first m elements
+}
+
+NodeRef cray_moved_push_front(NodeRef v, NodeRef c) {
+    NodeRef out = cray_moved(c, 0, node_aux(c.node) + 1, 1);
+    leaf_vector_set_slot(out.node, 0, cray_stored(v));
+    return out;
+}
+
 NodeRef cray_clone(NodeRef c) {
     u64 n = node_aux(c.node);
     Node* block = cray_block_new(n);

@@ -51,6 +51,12 @@ NodeRef cray_grow_concat(NodeRef c, NodeRef b);
 // array's reference.
 NodeRef cray_shrink_back(NodeRef c, u64 m);
 
+// c without its first m slots (m at most the count), or v then c's slots,
+// in a new array that takes c's slots over: c, which its caller alone holds,
+// is left with none, and the elements dropped lose its reference.
+NodeRef cray_moved_drop_front(NodeRef c, u64 m);
+NodeRef cray_moved_push_front(NodeRef v, NodeRef c);
+
 // A new array with c's header (refcount reset) and slots; the elements are
 // shared, so setting a slot of the clone leaves c unchanged.
 NodeRef cray_clone(NodeRef c);

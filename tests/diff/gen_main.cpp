@@ -1187,7 +1187,7 @@ std::string shape_grow(Random& rnd) {
     };
     static const char* const CHANGES[] = {
         "$H/7", "$H^[x]", "$H+(cray/8)", "$H+[c]", "$H+(init [d])", "$H+5", "$H+(real 2)", "$H-1", "$H-(0-1)",
-        "$H-(0-2)", "$H-0",
+        "$H-(0-2)", "$H-0", "9%$H",
     };
     // $H the held value, $T the change applied to a holder's read of it.
     static const char* const HOLDERS[] = {

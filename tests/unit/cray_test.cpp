@@ -190,4 +190,26 @@ TEST(Cray, AMovedArrayKeepsNoSlots) {
     EXPECT_EQ(element_text(moved, 1), "b");
 }
 
+// At the front a new array takes the slots over: the old one keeps none (or
+// only the slots dropped, which go with it), so no element's count moves.
+TEST(Cray, MovedArraysTakeTheSlotsOver) {
+    NodeRef x = L("x");
+    NodeRef c = cray_of({"a", "b"});
+    c = cray_push_back(std::move(c), x);
+    NodeRef old = c;  // what the call's other handles still see
+    NodeRef front = cray_moved_push_front(x, std::move(c));
+    EXPECT_EQ(cray_count(old), 0);
+    EXPECT_EQ(node_refcount(x.node), 3u);  // the handle and two slots
+    ASSERT_EQ(cray_count(front), 4);
+    for (i64 i = 0; i < 4; ++i) EXPECT_EQ(element_text(front, i), std::string("xabx").substr(size_t(i), 1));
+    old = front;
+    NodeRef rest = cray_moved_drop_front(std::move(front), 3);
+    EXPECT_EQ(cray_count(old), 3);
+    EXPECT_EQ(cray_count(rest), 1);
+    EXPECT_EQ(node_refcount(x.node), 3u);
+    old = empty_cray();  // the first three go with it
+    EXPECT_EQ(node_refcount(x.node), 2u);
+    EXPECT_EQ(element_text(rest, 0), "x");
+}
+
 }  // namespace
