@@ -41,9 +41,10 @@ struct ArithSpec {
 };
 
 // Runs the frame on the saturated application ((name a) b) (released): void
-// test, alone cases (when the call alone holds a or b), own cases, same kind, mixed
-// kinds. A number list that cannot be read counts as no number at all (Z),
-// and so does a cray on the real or numb path. Returns one new node.
+// test, alone cases (when the call alone holds a or b), own cases, same
+// kind, mixed kinds. A number list that cannot be read counts as no number
+// at all (Z), and so does a cray on the real or numb path. Returns one new
+// node.
 NodeRef arith_frame(NodeRef app, const ArithSpec& spec);
 
 // The two arguments of a two-argument application: a, the right child of its

@@ -134,8 +134,8 @@ NodeRef cray_shrink_back(NodeRef c, u64 m) {
     return c;
 }
 
-// A new array of count slots holding c's slots from first on, from slot at
-// on; c keeps none.
+// A new array of count slots that takes c's slots from first on over, placed
+// from its slot at on; c keeps only the slots before first.
 static NodeRef cray_moved(const NodeRef& c, u64 first, u64 count, u64 at) {
     u64 n = node_aux(c.node);
     Node* block = cray_block_new(count);
