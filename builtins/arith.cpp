@@ -160,8 +160,27 @@ bool plus_crays(const NodeRef& a, const NodeRef& b, ValueKind ka, ValueKind kb, 
     return true;
 }
 
+// a grown by b in place where the result keeps a's kind: a cray by a cray's
+// slots, a post by any text or number, a zits by anything but a post.
+bool plus_grows(NodeRef& a, NodeRef& b, ValueKind ka, ValueKind kb, ArithAlone alone, NodeRef* out) {
+    if (!alone.a) return false;
+    if (ka == VALUE_KIND_CRAY) {
+        if (kb != VALUE_KIND_CRAY || node_aux(a.node) + node_aux(b.node) > CRAY_COUNT_MAX) return false;
+        *out = cray_grow_concat(std::move(a), b);
+        return true;
+    }
+    bool text = ka == VALUE_KIND_POST || ka == VALUE_KIND_ZITS;
+    if (!text || kb == VALUE_KIND_CRAY || (ka == VALUE_KIND_ZITS && kb == VALUE_KIND_POST)) return false;
+    TextPiece piece = text_piece(b);
+    if (ka == VALUE_KIND_POST)
+        *out = post_grow_append(std::move(a), piece.bytes, piece.length);
+    else
+        *out = zits_grow_append(std::move(a), piece.bytes, piece.length);
+    return true;
+}
+
 const ArithSpec PLUS_SPEC = {
-    plus_crays, plus_real, integer_add, numb_add, plus_join, plus_join, nullptr, plus_join, true,
+    plus_crays, plus_real, integer_add, numb_add, plus_join, plus_join, nullptr, plus_join, true, plus_grows,
 };
 
 // ---------------------------------------------------------------------------
@@ -195,16 +214,6 @@ NodeRef cray_slots_repeat(const Node* c, u64 first, u64 span, u64 copies) {
     return noderef_wrap(block);
 }
 
-// The bytes of a post's payload or of a zits's content text.
-RtString container_text(const NodeRef& x, ValueKind k) {
-    return k == VALUE_KIND_POST ? post_payload(x) : zits_text(x);
-}
-
-// A new post or zits of the same kind as the operand, holding text.
-NodeRef container_make(ValueKind k, RtString text) {
-    return k == VALUE_KIND_POST ? post_make(std::move(text)) : zits_from_string(std::move(text));
-}
-
 // ---------------------------------------------------------------------------
 // dash
 // ---------------------------------------------------------------------------
@@ -212,7 +221,8 @@ NodeRef container_make(ValueKind k, RtString text) {
 // Drops |n| items from a post, zits or cray a: a text loses its first n
 // bytes (n > 0) or its last |n| (n <= 0), a cray keeps its first L - n slots
 // (n > 0) or loses its first |n|. More than L items: Z. A zits whose kept
-// bytes do not balance is refused as trim refuses such a slice.
+// bytes do not balance is refused as trim refuses such a slice. The kept
+// bytes are read where they lie and written once, into the new leaf.
 NodeRef dash_drop(const NodeRef& a, ValueKind ka, i64 n) {
     u64 m = count_magnitude(n);
     if (ka == VALUE_KIND_CRAY) {
@@ -220,13 +230,15 @@ NodeRef dash_drop(const NodeRef& a, ValueKind ka, i64 n) {
         if (m > length) return bridge_error();
         return cray_slots_repeat(a.node, n > 0 ? 0 : m, length - m, 1);
     }
-    RtString text = container_text(a, ka);
-    u64 length = u64(string_length(text));
-    if (m > length) return bridge_error();
-    i64 first = n > 0 ? i64(m) : 0;
-    RtString kept = string_substring(text, first, i64(length - m));
-    if (ka == VALUE_KIND_ZITS && !zits_bytes_balanced(string_bytes(kept), string_length(kept))) return bridge_error();
-    return container_make(ka, std::move(kept));
+    TextPiece text = text_piece(a);
+    if (m > u64(text.length)) return bridge_error();
+    const u8* kept = text.bytes + (n > 0 ? m : 0);
+    i64 size = text.length - i64(m);
+    if (ka == VALUE_KIND_ZITS) return zits_from_balanced(kept, size);
+    u8* payload;
+    Node* leaf = post_new_unwritten(size, &payload);
+    if (size > 0) std::memcpy(payload, kept, size_t(size));
+    return noderef_wrap(leaf);
 }
 
 bool dash_drops(const NodeRef& a, const NodeRef& b, ValueKind ka, ValueKind kb, NodeRef* out) {
@@ -244,8 +256,26 @@ NodeRef dash_zits(NodeRef a, NodeRef b) {
     return node_make_app(std::move(a), std::move(b));
 }
 
+// A cray losing its last slots in place, or its first into a new array
+// that takes the others over; a text losing its last bytes in place.
+bool dash_shrinks(NodeRef& a, NodeRef& b, ValueKind ka, ValueKind kb, ArithAlone alone, NodeRef* out) {
+    if (!alone.a || kb != VALUE_KIND_HINT || !kind_is_container(ka)) return false;
+    i64 n = integer_to_i64(b);
+    u64 m = count_magnitude(n);
+    if (ka == VALUE_KIND_CRAY) {
+        if (m > node_aux(a.node)) return false;
+        *out = n > 0 ? cray_shrink_back(std::move(a), m) : cray_moved_drop_front(std::move(a), m);
+        return true;
+    }
+    if (n > 0) return false;
+    TextPiece text = text_piece(a);
+    if (m > u64(text.length)) return false;
+    *out = ka == VALUE_KIND_POST ? post_shrink_back(std::move(a), i64(m)) : zits_shrink_back(std::move(a), i64(m));
+    return true;
+}
+
 const ArithSpec DASH_SPEC = {
-    dash_drops, dash_real, integer_subtract, numb_subtract, nullptr, dash_zits, nullptr, nullptr, true,
+    dash_drops, dash_real, integer_subtract, numb_subtract, nullptr, dash_zits, nullptr, nullptr, true, dash_shrinks,
 };
 
 // ---------------------------------------------------------------------------
@@ -297,7 +327,7 @@ double mult_real(double a, double b) {
 }
 
 const ArithSpec MULT_SPEC = {
-    mult_repeats, mult_real, integer_multiply, numb_multiply, nullptr, nullptr, nullptr, nullptr, true,
+    mult_repeats, mult_real, integer_multiply, numb_multiply, nullptr, nullptr, nullptr, nullptr, true, nullptr,
 };
 
 // ---------------------------------------------------------------------------
@@ -318,12 +348,19 @@ bool cray_first_appends(const NodeRef& a, const NodeRef& b, ValueKind ka, ValueK
     return true;
 }
 
+// A cray first takes any second argument as its new last element, in place.
+bool cray_first_grows(NodeRef& a, NodeRef& b, ValueKind ka, ValueKind, ArithAlone alone, NodeRef* out) {
+    if (!alone.a || ka != VALUE_KIND_CRAY || node_aux(a.node) >= CRAY_COUNT_MAX) return false;
+    *out = cray_grow_push_back(std::move(a), b);
+    return true;
+}
+
 double over_real(double a, double b) {
     return a / b;
 }
 
 const ArithSpec OVER_SPEC = {
-    cray_first_appends, over_real, integer_divide, nullptr, nullptr, nullptr, nullptr, nullptr, false,
+    cray_first_appends, over_real, integer_divide, nullptr, nullptr, nullptr, nullptr, nullptr, false, cray_first_grows,
 };
 
 // A cray second takes any first argument as its new first element.
@@ -333,12 +370,20 @@ bool cent_prepends(const NodeRef& a, const NodeRef& b, ValueKind, ValueKind kb, 
     return true;
 }
 
+// A cray second takes any first argument as its new first element, in a new
+// array that takes its slots over.
+bool cent_moves(NodeRef& a, NodeRef& b, ValueKind, ValueKind kb, ArithAlone alone, NodeRef* out) {
+    if (!alone.b || kb != VALUE_KIND_CRAY || node_aux(b.node) >= CRAY_COUNT_MAX) return false;
+    *out = cray_moved_push_front(std::move(a), std::move(b));
+    return true;
+}
+
 double cent_real(double a, double b) {
     return std::fmod(a, b);
 }
 
 const ArithSpec CENT_SPEC = {
-    cent_prepends, cent_real, integer_remainder, numb_remainder, nullptr, nullptr, nullptr, nullptr, true,
+    cent_prepends, cent_real, integer_remainder, numb_remainder, nullptr, nullptr, nullptr, nullptr, true, cent_moves,
 };
 
 // ---------------------------------------------------------------------------
@@ -436,7 +481,7 @@ double powa_real(double a, double b) {
 }
 
 const ArithSpec POWA_SPEC = {
-    powa_own, powa_real, powa_hint, nullptr, nullptr, nullptr, nullptr, nullptr, false,
+    powa_own, powa_real, powa_hint, nullptr, nullptr, nullptr, nullptr, nullptr, false, cray_first_grows,
 };
 
 // The frame for a builtin whose results can outgrow memory: an allocation
@@ -482,14 +527,24 @@ void arith_arguments(const NodeRef& app, NodeRef* a, NodeRef* b) {
     *b = node_right(app);
 }
 
+ArithAlone arith_alone(const NodeRef& app, const NodeRef& a, const NodeRef& b) {
+    u64 apps = node_refcount(app.node);
+    if (apps != 1 && apps != 2) return ArithAlone{false, false};
+    return ArithAlone{node_is_leaf(a.node) && node_refcount(pair_left(app.node)) == 1 &&
+                          node_refcount(a.node) == apps + 1,
+                      node_is_leaf(b.node) && node_refcount(b.node) == apps + 1};
+}
+
 NodeRef arith_frame(NodeRef app, const ArithSpec& spec) {
     NodeRef a = nullptr, b = nullptr;
     arith_arguments(app, &a, &b);
+    ArithAlone alone = spec.alone_cases ? arith_alone(app, a, b) : ArithAlone{false, false};
     noderef_release(app);
     ValueKind ka = value_kind(a), kb = value_kind(b);
     if (ka == VALUE_KIND_VOID || kb == VALUE_KIND_VOID) return bridge_error();
     if (!number_is_readable(a, ka) || !number_is_readable(b, kb)) return bridge_error();
     NodeRef out = nullptr;
+    if ((alone.a || alone.b) && spec.alone_cases(a, b, ka, kb, alone, &out)) return out;
     if (spec.own_cases && spec.own_cases(a, b, ka, kb, &out)) return out;
     if (ka == kb) return frame_same_kind(spec, std::move(a), std::move(b), ka);
     return frame_mixed(spec, std::move(a), std::move(b), ka, kb);

@@ -7,6 +7,12 @@
 #include "node.h"
 #include "values.h"
 
+// Which arguments of a call nothing but the call holds (see arith_alone).
+struct ArithAlone {
+    bool a;
+    bool b;
+};
+
 // What one arithmetic builtin brings to the frame. Every operation takes its
 // handles by value; a null operation answers Z for its kind pair.
 struct ArithSpec {
@@ -26,17 +32,36 @@ struct ArithSpec {
     // Mixed numbers: a hint with a numb goes to the numb path when true, to
     // the real path when false; a real always goes to the real path.
     bool numb_first;
+    // Its cases that change or take over an argument the call alone holds
+    // (an array or text growing or shrinking at its end in place, an array's
+    // slots moved into a new one), tried before its own cases when alone
+    // names one: returns true and sets *out when it takes the pair, with the
+    // result its other cases would give.
+    bool (*alone_cases)(NodeRef& a, NodeRef& b, ValueKind ka, ValueKind kb, ArithAlone alone, NodeRef* out);
 };
 
 // Runs the frame on the saturated application ((name a) b) (released): void
-// test, own cases, same kind, mixed kinds. A number list that cannot be read
-// counts as no number at all (Z), and so does a cray on the real or numb
-// path. Returns one new node.
+// test, alone cases (when the call alone holds a or b), own cases, same
+// kind, mixed kinds. A number list that cannot be read counts as no number
+// at all (Z), and so does a cray on the real or numb path. Returns one new
+// node.
 NodeRef arith_frame(NodeRef app, const ArithSpec& spec);
 
 // The two arguments of a two-argument application: a, the right child of its
 // left child, and b, its right child.
 void arith_arguments(const NodeRef& app, NodeRef* a, NodeRef* b);
+
+// Which of a and b, the arguments of the application app (handles the
+// caller took from it), are leaves that nothing but the call holds, so that
+// the builtin may change them in place or take their contents over: a is
+// held by the pair (name a), itself held by app alone, and b by app; each
+// also by the caller's handle and, when the term machine's focus holds app
+// too (a count of 2), by the machine's argument list (its shortcut for two
+// small integers keeps none, and never meets a leaf that could change in
+// place). The compiled evaluator builds app for the call alone (a count of
+// 1) and keeps no argument list. Any other holder, counted as every holder
+// is, adds to the count of the argument, of (name a) or of app.
+ArithAlone arith_alone(const NodeRef& app, const NodeRef& a, const NodeRef& b);
 
 // Reads a digit leaf of at most 18 digits (after the sign mark) that is an
 // integer, the form of nearly every integer a program computes with, into

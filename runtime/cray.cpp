@@ -1,6 +1,8 @@
 // Arrays.
 #include "cray.h"
 
+#include <cstring>
+
 #include "values.h"
 
 // A leaf whose first byte is "U" is never stored.
@@ -77,6 +79,81 @@ NodeRef cray_concat(NodeRef a, NodeRef b) {
     cray_copy_slots(block, 0, a.node, na);
     cray_copy_slots(block, na, b.node, nb);
     return noderef_wrap(block);
+}
+
+// The stored form of v: v with one more reference, or null for a "U" leaf.
+static Node* cray_stored(const NodeRef& v) {
+    if (!cray_value_is_stored(v.node)) return nullptr;
+    node_retain(v.node);
+    return v.node;
+}
+
+// c, or the array that takes its slots over when its block cannot hold
+// count slots: a new block with room to spare, c's header (refcount reset)
+// and slots moved over, c keeping none. c is held by the caller alone.
+static NodeRef cray_with_room(NodeRef c, u64 count) {
+    VORN_ASSERT(count < AUX_LIMIT);
+    i64 bytes = i64(1 + 8 * count);
+    if (leaf_text_fits(c.node, bytes)) return c;
+    i64 used = i64(1 + 8 * node_aux(c.node));
+    Node* block = leaf_new_unwritten_room(used, leaf_growth_room(bytes));
+    std::memcpy(leaf_bytes(block), leaf_bytes(c.node), size_t(used));
+    block->header = c.node->header & ~REFCOUNT_MAX;
+    node_set_aux(c.node, 0);  // its elements' references moved with the slots
+    return noderef_wrap(block);
+}
+
+// Sets the count of c, whose slots up to the new count are written.
+static void cray_resize(Node* c, u64 count) {
+    leaf_text_resize(c, i64(1 + 8 * node_aux(c)), i64(1 + 8 * count));
+    node_set_aux(c, count);
+}
+
+NodeRef cray_grow_push_back(NodeRef c, NodeRef v) {
+    u64 n = node_aux(c.node);
+    NodeRef out = cray_with_room(std::move(c), n + 1);
+    leaf_vector_set_slot(out.node, n, cray_stored(v));
+    cray_resize(out.node, n + 1);
+    return out;
+}
+
+NodeRef cray_grow_concat(NodeRef c, NodeRef b) {
+    VORN_ASSERT(c.node != b.node);
+    u64 n = node_aux(c.node), m = node_aux(b.node);
+    NodeRef out = cray_with_room(std::move(c), n + m);
+    cray_copy_slots(out.node, n, b.node, m);
+    cray_resize(out.node, n + m);
+    return out;
+}
+
+NodeRef cray_shrink_back(NodeRef c, u64 m) {
+    u64 n = node_aux(c.node);
+    VORN_ASSERT(m <= n);
+    for (u64 i = n - m; i < n; ++i) node_release(leaf_vector_slot(c.node, i));  // none of them holds c
+    cray_resize(c.node, n - m);
+    return c;
+}
+
+// A new array of count slots that takes c's slots from first on over, placed
+// from its slot at on; c keeps only the slots before first.
+static NodeRef cray_moved(const NodeRef& c, u64 first, u64 count, u64 at) {
+    u64 n = node_aux(c.node);
+    Node* block = cray_block_new(count);
+    std::memcpy(leaf_bytes(block) + 1 + 8 * at, leaf_bytes(c.node) + 1 + 8 * first, size_t(8 * (n - first)));
+    node_set_aux(c.node, first);  // only the slots that did not move stay c's
+    return noderef_wrap(block);
+}
+
+NodeRef cray_moved_drop_front(NodeRef c, u64 m) {
+    u64 n = node_aux(c.node);
+    VORN_ASSERT(m <= n);
+    return cray_moved(c, m, n - m, 0);  // c's release drops its first m elements
+}
+
+NodeRef cray_moved_push_front(NodeRef v, NodeRef c) {
+    NodeRef out = cray_moved(c, 0, node_aux(c.node) + 1, 1);
+    leaf_vector_set_slot(out.node, 0, cray_stored(v));
+    return out;
 }
 
 NodeRef cray_clone(NodeRef c) {

@@ -35,6 +35,28 @@ NodeRef cray_push_front(NodeRef v, NodeRef c);
 // count must stay below 2^26 (the builtins answer Z before that).
 NodeRef cray_concat(NodeRef a, NodeRef b);
 
+// The forms that change their array in place, for an array its caller alone
+// holds (nothing else may see the change). Each answers c itself, changed
+// within its block when the block has room, or else a new array with room to
+// spare that took c's slots over (c is left with none).
+
+// c's slots, then v.
+NodeRef cray_grow_push_back(NodeRef c, NodeRef v);
+
+// c's slots, then b's (empty slots kept); b is not c, and the joined count
+// must stay below 2^26.
+NodeRef cray_grow_concat(NodeRef c, NodeRef b);
+
+// c without its last m slots (m at most the count), whose elements lose the
+// array's reference.
+NodeRef cray_shrink_back(NodeRef c, u64 m);
+
+// c without its first m slots (m at most the count), or v then c's slots,
+// in a new array that takes c's slots over: c, which its caller alone holds,
+// is left with none, and the elements dropped lose its reference.
+NodeRef cray_moved_drop_front(NodeRef c, u64 m);
+NodeRef cray_moved_push_front(NodeRef v, NodeRef c);
+
 // A new array with c's header (refcount reset) and slots; the elements are
 // shared, so setting a slot of the clone leaves c unchanged.
 NodeRef cray_clone(NodeRef c);

@@ -408,20 +408,41 @@ static u8* leaf_long_length_slot(const Node* leaf, size_t usable) {
     return const_cast<u8*>(reinterpret_cast<const u8*>(leaf)) + usable - LONG_LENGTH_BYTES;
 }
 
-// A leaf block for a text of n bytes: header cleared but for is_leaf, the
-// text area zero from byte written on (the caller writes the bytes before),
-// and a long one keeping n until leaf_set_text_length says otherwise.
-static Node* leaf_block_new(i64 n, i64 written) {
-    VORN_ASSERT(n >= 0);
+// The bytes of a block for a text of n bytes.
+static size_t leaf_block_bytes(i64 n) {
     size_t area = std::max(size_t(n) + 1, LEAF_MIN_TEXT_AREA);
-    bool long_text = u64(n) >= AUX_LIMIT;
-    if (long_text) area += LONG_LENGTH_BYTES;
-    Node* leaf = leaf_block_alloc(sizeof(u64) + area, sizeof(u64) + size_t(written));
-    if (long_text) leaf_set_text_length(leaf, n);
+    if (u64(n) >= AUX_LIMIT) area += LONG_LENGTH_BYTES;
+    return sizeof(u64) + area;
+}
+
+// A leaf block for a text of n bytes with room for room bytes (room >= n):
+// header cleared but for is_leaf, the text area zero from byte written on
+// (the caller writes the bytes before), and a long one keeping n until
+// leaf_set_text_length says otherwise.
+static Node* leaf_block_new(i64 n, i64 written, i64 room) {
+    VORN_ASSERT(n >= 0 && room >= n);
+    Node* leaf = leaf_block_alloc(leaf_block_bytes(room), sizeof(u64) + size_t(written));
+    if (u64(n) >= AUX_LIMIT) leaf_set_text_length(leaf, n);
     return leaf;
 }
 
-Node* leaf_new_unwritten(i64 n) { return leaf_block_new(n, n); }
+Node* leaf_new_unwritten(i64 n) { return leaf_block_new(n, n, n); }
+
+Node* leaf_new_unwritten_room(i64 n, i64 room) { return leaf_block_new(n, n, room); }
+
+bool leaf_text_fits(const Node* leaf, i64 n) { return leaf_block_bytes(n) <= leaf_block_usable(leaf); }
+
+i64 leaf_growth_room(i64 n) { return n + n / 2 + 16; }
+
+void leaf_text_resize(Node* leaf, i64 old_n, i64 n) {
+    VORN_ASSERT(leaf_text_fits(leaf, n));
+    if (n < old_n) std::memset(leaf_bytes(leaf) + n, 0, size_t(old_n - n));
+    if (u64(old_n) >= AUX_LIMIT && u64(n) < AUX_LIMIT)
+        std::memset(leaf_long_length_slot(leaf, leaf_block_usable(leaf)), 0, LONG_LENGTH_BYTES);
+    u8 first = leaf_bytes(leaf)[0];
+    if (byte_is_digit(first) || first == '[') node_set_aux(leaf, 0);
+    leaf_set_text_length(leaf, n);
+}
 
 void leaf_set_text_length(Node* leaf, i64 n) {
     if (u64(n) >= AUX_LIMIT) {
@@ -435,7 +456,7 @@ void leaf_set_text_length(Node* leaf, i64 n) {
 }
 
 Node* leaf_new_from_bytes(const void* bytes, i64 n) {
-    Node* leaf = leaf_block_new(n, n);
+    Node* leaf = leaf_block_new(n, n, n);
     if (n > 0) std::memcpy(leaf_bytes(leaf), bytes, size_t(n));
     leaf_set_text_length(leaf, n);
     return leaf;
@@ -451,7 +472,7 @@ Node* leaf_new_from_string(RtString s) {
 
 Node* leaf_new_vector(u64 count) {
     VORN_ASSERT(count < AUX_LIMIT);
-    Node* leaf = leaf_block_new(i64(1 + 8 * count), 0);  // the block's extra 0 byte follows the slots
+    Node* leaf = leaf_block_new(i64(1 + 8 * count), 0, i64(1 + 8 * count));  // the block's extra 0 byte follows the slots
     leaf_bytes(leaf)[0] = 0x0A;
     node_set_aux(leaf, count);
     return leaf;

@@ -171,6 +171,29 @@ void leaf_set_text_length(Node* leaf, i64 n);
 // aux = count (< 2^26), and one spare 0 byte after the last slot.
 Node* leaf_new_vector(u64 count);
 
+// Texts that grow or shrink at their end. A leaf that one holder alone can
+// reach may change its text within its block: the block keeps room to spare
+// past the text, zero like the rest of the text area, which no reading of
+// the text sees (lengths come from aux, the length word, a byte string's
+// header or the terminating 0 as before).
+
+// True when the leaf's block holds a text of n bytes, its terminating 0 and,
+// for n >= 2^26, the length word.
+bool leaf_text_fits(const Node* leaf, i64 n);
+// The room given to a text of n bytes that is growing: half as much again,
+// so that growing one piece at a time copies each byte a bounded number of
+// times in all.
+i64 leaf_growth_room(i64 n);
+// As leaf_new_unwritten(n), in a block that holds a text of room bytes
+// (room >= n), zero past the first n.
+Node* leaf_new_unwritten_room(i64 n, i64 room);
+// Records that a leaf's text, old_n bytes long, is now n bytes long: the
+// caller has written any bytes from old_n up to n, and the block holds n
+// (leaf_text_fits). Bytes from n up to old_n are cleared; aux and the length
+// word become what leaf_set_text_length makes for a new leaf of n bytes (a
+// vector's count stays the caller's to set).
+void leaf_text_resize(Node* leaf, i64 old_n, i64 n);
+
 // Slot i of a vector leaf, unaligned, without references (not checked).
 Node* leaf_vector_slot(const Node* v, u64 i);
 // Writes slot i of a vector leaf; takes and drops no reference.

@@ -1,6 +1,7 @@
 // Byte strings.
 #include "post.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -11,18 +12,74 @@ const u8* post_node_payload(const Node* p, i64* length) {
     return leaf_bytes(p) + close + 1;
 }
 
-Node* post_new_unwritten(i64 n, u8** payload) {
+// The bytes of the length header of a payload of n bytes: "(", the base-64
+// digits of n without leading zeros, ")".
+static i64 post_header_size(i64 n) {
+    i64 size = 2;
+    for (u64 rest = u64(n); rest > 0; rest /= 64) ++size;
+    return size;
+}
+
+// Writes the length header of a payload of n bytes at text; the payload
+// follows at text + post_header_size(n).
+static void post_header_write(u8* text, i64 n) {
+    i64 size = post_header_size(n);
+    text[0] = '(';
+    text[size - 1] = ')';
+    u64 rest = u64(n);
+    for (i64 i = size - 2; i >= 1; --i, rest /= 64) text[i] = u8(DIGIT64_ALPHABET[rest % 64]);  // least significant last
+}
+
+// A new byte-string leaf for n payload bytes in a block holding a text of
+// room bytes; the payload, at *payload, is the caller's to write.
+static Node* post_new_room(i64 n, i64 room, u8** payload) {
     VORN_ASSERT(n >= 0);
-    char digits[16];
-    int k = 0;
-    for (u64 rest = u64(n); rest > 0; rest /= 64) digits[k++] = DIGIT64_ALPHABET[rest % 64];
-    Node* leaf = leaf_new_unwritten(i64(k) + 2 + n);
-    u8* text = leaf_bytes(leaf);
-    *text++ = '(';
-    while (k > 0) *text++ = u8(digits[--k]);  // most significant digit first
-    *text++ = ')';
-    *payload = text;
+    i64 header = post_header_size(n);
+    Node* leaf = leaf_new_unwritten_room(header + n, std::max(room, header + n));
+    post_header_write(leaf_bytes(leaf), n);
+    *payload = leaf_bytes(leaf) + header;
     return leaf;
+}
+
+Node* post_new_unwritten(i64 n, u8** payload) { return post_new_room(n, 0, payload); }
+
+// p's text, header and payload, made n payload bytes long in place: the
+// payload moves when its header changes width, and bytes past the new end
+// are cleared. The block must hold the new text; payload bytes past the old
+// end are the caller's to write at the pointer returned.
+static u8* post_resize(Node* p, i64 n) {
+    i64 old_n;
+    i64 old_header = leaf_post_close_index(p, &old_n) + 1;
+    i64 header = post_header_size(n);
+    u8* text = leaf_bytes(p);
+    if (header != old_header) std::memmove(text + header, text + old_header, size_t(std::min(old_n, n)));
+    post_header_write(text, n);
+    leaf_text_resize(p, old_header + old_n, header + n);
+    return text + header + std::min(old_n, n);
+}
+
+NodeRef post_grow_append(NodeRef p, const u8* bytes, i64 n) {
+    i64 old_n;
+    const u8* old = post_node_payload(p.node, &old_n);
+    i64 size = post_header_size(old_n + n) + old_n + n;
+    if (leaf_text_fits(p.node, size)) {
+        u8* end = post_resize(p.node, old_n + n);
+        if (n > 0) std::memcpy(end, bytes, size_t(n));
+        return p;
+    }
+    u8* payload;
+    Node* leaf = post_new_room(old_n + n, leaf_growth_room(size), &payload);
+    if (old_n > 0) std::memcpy(payload, old, size_t(old_n));
+    if (n > 0) std::memcpy(payload + old_n, bytes, size_t(n));
+    return noderef_wrap(leaf);
+}
+
+NodeRef post_shrink_back(NodeRef p, i64 m) {
+    i64 old_n;
+    post_node_payload(p.node, &old_n);
+    VORN_ASSERT(m >= 0 && m <= old_n);
+    post_resize(p.node, old_n - m);
+    return p;
 }
 
 NodeRef post_make(RtString s) {

@@ -17,6 +17,17 @@ NodeRef post_make(RtString s);
 // caller writes at once, before wrapping the leaf in a handle.
 Node* post_new_unwritten(i64 n, u8** payload);
 
+// The forms that change a byte string in place, for one its caller alone
+// holds (nothing else may see the change). Each answers p itself, changed
+// within its block when the block has room, or else a new byte string with
+// room to spare.
+
+// p's payload followed by the n bytes at bytes, which lie outside p.
+NodeRef post_grow_append(NodeRef p, const u8* bytes, i64 n);
+
+// p without the last m bytes of its payload (m at most its length).
+NodeRef post_shrink_back(NodeRef p, i64 m);
+
 // Returns when p is a leaf whose first byte is "("; otherwise a fatal
 // assertion.
 void post_require(NodeRef p);

@@ -99,6 +99,31 @@ Node* zits_new_unwritten(i64 n, u8** content) {
     return leaf;
 }
 
+NodeRef zits_grow_append(NodeRef z, const u8* bytes, i64 n) {
+    i64 length = leaf_counted_length(z.node);
+    i64 size = length + n;
+    if (!leaf_text_fits(z.node, size)) {
+        Node* leaf = leaf_new_unwritten_room(size, leaf_growth_room(size));
+        std::memcpy(leaf_bytes(leaf), leaf_bytes(z.node), size_t(length - 1));
+        z = noderef_wrap(leaf);
+    }
+    u8* text = leaf_bytes(z.node);
+    if (n > 0) std::memcpy(text + length - 1, bytes, size_t(n));  // over the old "]"
+    text[size - 1] = ']';
+    leaf_text_resize(z.node, length, size);
+    return z;
+}
+
+NodeRef zits_shrink_back(NodeRef z, i64 m) {
+    i64 length = leaf_counted_length(z.node);
+    VORN_ASSERT(m >= 0 && m <= length - 2);
+    u8* text = leaf_bytes(z.node);
+    if (!zits_bytes_balanced(text + 1, length - 2 - m)) return zits_error();
+    text[length - 1 - m] = ']';
+    leaf_text_resize(z.node, length, length - m);
+    return z;
+}
+
 NodeRef zits_from_string(RtString s) {
     i64 n = string_length(s);
     u8* content;
@@ -430,31 +455,53 @@ NodeRef zits_normalize(NodeRef z) {
     return std::move(results.back());
 }
 
-// Whether one of the eight bytes of w may be a bracket: '[' and ']' (and
-// only 'Y' and '_' besides) read 0x59 once bits 1 and 2 are cleared; the
-// zero-byte test on that may flag a word without one, never miss one.
-static bool word_may_hold_bracket(u64 w) {
-    const u64 ONES = 0x0101010101010101u;
-    u64 v = (w & (ONES * 0xF9)) ^ (ONES * 0x59);
-    return ((v - ONES) & ~v & (ONES * 0x80)) != 0;
+// The bytes tested at a time.
+static constexpr i64 BRACKET_BLOCK = 512;
+
+// Depth after the n bytes at p from depth, or -1 once it falls below 0.
+static i64 bracket_depth_after(const u8* p, i64 n, i64 depth) {
+    for (i64 i = 0; i < n && depth >= 0; ++i) depth += (p[i] == '[') - (p[i] == ']');
+    return depth;
 }
 
-bool zits_bytes_balanced(const u8* bytes, i64 n) {
-    i64 depth = 0;
-    i64 k = 0;
-    while (k < n) {
-        u64 w;
-        if (n - k >= 8 && (std::memcpy(&w, bytes + k, 8), !word_may_hold_bracket(w))) {
-            k += 8;  // a long run of plain bytes is passed a word at a time
-            continue;
+// The bracket depth that the n bytes at from end at, or -1 once it falls
+// below 0 (the walk then stops); with COPY the bytes walked are copied to
+// out on the way. A block without a bracket, nearly every block of a long
+// text, costs two comparisons a byte (and the copy), which the compiler
+// does many bytes at a time; only a block with a bracket is counted byte by
+// byte.
+template <bool COPY>
+[[gnu::always_inline]] inline i64 bracket_walk(u8* out, const u8* from, i64 n) {
+    i64 depth = 0, k = 0;
+    for (; k + BRACKET_BLOCK <= n && depth >= 0; k += BRACKET_BLOCK) {
+        u8 hits = 0;
+        for (i64 i = 0; i < BRACKET_BLOCK; ++i) {
+            u8 c = from[k + i];
+            if (COPY) out[k + i] = c;
+            hits |= u8((c == '[') | (c == ']'));
         }
-        for (i64 end = std::min(n, k + 8); k < end; ++k) {
-            if (bytes[k] == '[') {
-                ++depth;
-            } else if (bytes[k] == ']' && --depth < 0) {
-                return false;
-            }
-        }
+        if (hits != 0) depth = bracket_depth_after(from + k, BRACKET_BLOCK, depth);
     }
-    return depth == 0;
+    if (depth < 0 || k == n) return depth;
+    if (COPY) std::memcpy(out + k, from + k, size_t(n - k));
+    return bracket_depth_after(from + k, n - k, depth);
+}
+
+// The two walks, each in the widest lanes the processor has.
+#if defined(__x86_64__) && !defined(VORN_SANITIZED)
+#define BRACKET_LANES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+#else
+#define BRACKET_LANES
+#endif
+
+BRACKET_LANES static i64 bracket_depth(const u8* from, i64 n) { return bracket_walk<false>(nullptr, from, n); }
+
+BRACKET_LANES static i64 bracket_copy(u8* out, const u8* from, i64 n) { return bracket_walk<true>(out, from, n); }
+
+bool zits_bytes_balanced(const u8* bytes, i64 n) { return bracket_depth(bytes, n) == 0; }
+
+NodeRef zits_from_balanced(const u8* bytes, i64 n) {
+    u8* content;
+    NodeRef leaf = noderef_wrap(zits_new_unwritten(n, &content));
+    return bracket_copy(content, bytes, n) == 0 ? leaf : zits_error();
 }

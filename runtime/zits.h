@@ -31,6 +31,22 @@ NodeRef zits_from_string(RtString s);
 // *content, the caller writes at once, before wrapping the leaf in a handle.
 Node* zits_new_unwritten(i64 n, u8** content);
 
+// The forms that change a data leaf in place, for one its caller alone holds
+// (nothing else may see the change).
+
+// z's content followed by the n bytes at bytes, which lie outside z: z
+// itself, changed within its block when the block has room, or else a new
+// data leaf with room to spare.
+NodeRef zits_grow_append(NodeRef z, const u8* bytes, i64 n);
+
+// z without the last m bytes of its content (m at most its length), changed
+// in place; Z, z unchanged, when the bytes kept do not balance.
+NodeRef zits_shrink_back(NodeRef z, i64 m);
+
+// A new data leaf "[" + the n bytes + "]" when they nest (as
+// zits_bytes_balanced tells), else a new leaf Z; the bytes are read once.
+NodeRef zits_from_balanced(const u8* bytes, i64 n);
+
 // True when the n bytes nest: no "]" closes more than was opened before it
 // and every "[" is closed by the end.
 bool zits_bytes_balanced(const u8* bytes, i64 n);

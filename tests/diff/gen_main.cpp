@@ -1501,6 +1501,43 @@ std::string shape_holders(Random& rnd) {
     return text + ",\n" + defs.substr(0, defs.size() - 2);
 }
 
+// Arrays and texts changed at their end (appended to, joined, their last
+// slots or bytes dropped) through one of two holders: a let, a closure, a
+// constant, a list cell, a pair or the program text. The other holder must
+// still read the value as it was, whichever engine runs and whether or not
+// it changes a value nothing else holds in place. Then the same changes in
+// a loop, where nothing else holds the value.
+std::string shape_grow(Random& rnd) {
+    static const char* const VALUES[] = {
+        "(cray/1/2)", "(cray/(cray/1))", "(cray^3)", "(init [ab])", "[ab]", "[a[b]]", "([a]+[b])", "((init [a])+9)",
+    };
+    static const char* const CHANGES[] = {
+        "$H/7", "$H^[x]", "$H+(cray/8)", "$H+[c]", "$H+(init [d])", "$H+5", "$H+(real 2)", "$H-1", "$H-(0-1)",
+        "$H-(0-2)", "$H-0", "9%$H",
+    };
+    // $H the held value, $T the change applied to a holder's read of it.
+    static const char* const HOLDERS[] = {
+        "v{$H}x{puts(lisp($T))}puts(lisp v)",
+        "v{$H}f{i\\$T}x{puts(lisp(f 0))}puts(lisp(f 1))",
+        "x{puts(lisp($T))}puts(lisp held)",
+        "l{J $H K}x{puts(lisp($T))}puts(lisp(l K K))",
+        "p{V $H 0}x{puts(lisp($T))}puts(lisp(p K))",
+        "x{puts(lisp(lit 0))}puts(lisp(lit 1))",
+    };
+    static const char* const READS[] = {"v", "v", "held", "(l K K)", "(p K)", "$H"};
+    std::string value = rnd.pick(VALUES), change = rnd.pick(CHANGES);
+    std::string body;
+    for (int i = 1 + rnd.below(3); i > 0; i--) {
+        int h = rnd.below(int(std::size(HOLDERS)));
+        std::string changed = fill_in(change, fill_in(READS[h], value, ""), "");
+        body += "x{" + fill_in(HOLDERS[h], value, changed) + "}";
+    }
+    std::string loop = "go " + value + " 0 " + num(rnd.below(40));
+    std::string defs = "held\\" + value + ",\nlit\\i\\" + fill_in(change, value, "") + ",\ngo\\v\\i\\n\\i<n?go (" +
+                       fill_in(change, "v", "") + ") (i+1) n?v";
+    return "a\\" + body + "x{puts(lisp(" + loop + "))}0,\n" + defs;
+}
+
 // The piece, ignored as a comment, that asks run_diff to run a program also
 // under its address-space limits.
 const char* const UNDER_LIMITS = ",\n[run also under address-space limits]";
@@ -1579,14 +1616,14 @@ struct Shape {
 };
 
 const Shape SHAPES[] = {
-    {"typed", typed_program, 28},       {"shadow", shape_shadow, 4},
+    {"typed", typed_program, 26},       {"shadow", shape_shadow, 4},
     {"closure", shape_closure, 2},      {"lazy", shape_lazy, 2},
     {"marks", shape_marks, 2},          {"errno", shape_errno_limited, 2},
     {"deep", shape_deep_limited, 2},    {"choice", shape_choice, 2},
     {"lambdas", shape_lambdas, 2},      {"identity", shape_identity, 2},
     {"contractions", shape_contractions, 2}, {"cost", shape_cost, 4},
     {"combinators", shape_combinators, 4},   {"chain", shape_chain, 2},
-    {"holders", shape_holders, 4},
+    {"holders", shape_holders, 4},      {"grow", shape_grow, 2},
 };
 
 // Program index of the seed: a pinned one, else one of the shape named only

@@ -2,6 +2,7 @@
 // slots, in-place set, clones sharing elements, and the cons-list view.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "cray.h"
@@ -139,6 +140,76 @@ TEST(Cray, NotAnArrayIsFatal) {
     EXPECT_DEATH(cray_require(L("x")), CRAY_DEATH);
     EXPECT_DEATH(cray_push_back(L("[]"), L("x")), CRAY_DEATH);
     EXPECT_DEATH(cray_concat(empty_cray(), node_app(L("\n"), L("x"))), CRAY_DEATH);
+}
+
+// Grown one slot at a time where its caller alone holds it, an array is
+// changed in its block while it has room and otherwise moved, slots and
+// references, into a larger one; each step gives what a copy would.
+TEST(Cray, GrowsInPlaceAndMovesWhenFull) {
+    NodeRef x = L("x");
+    NodeRef grown = empty_cray();
+    NodeRef copied = empty_cray();
+    int moves = 0;
+    for (int i = 0; i < 200; ++i) {
+        Node* before = grown.node;
+        grown = cray_grow_push_back(std::move(grown), i % 7 == 3 ? L("U") : x);
+        copied = cray_push_back(std::move(copied), i % 7 == 3 ? L("U") : x);
+        moves += grown.node != before;
+        ASSERT_EQ(node_refcount(grown.node), 1u);
+        ASSERT_EQ(cray_count(grown), i + 1);
+        ASSERT_EQ(std::memcmp(leaf_bytes(grown.node), leaf_bytes(copied.node), size_t(1 + 8 * (i + 1))), 0);
+        ASSERT_EQ(leaf_bytes(grown.node)[1 + 8 * (i + 1)], 0);
+    }
+    EXPECT_LT(moves, 20);                       // room to spare grows with the array
+    EXPECT_EQ(node_refcount(x.node), 1u + 2 * 171);  // the handle and a slot of each array
+    grown = cray_grow_concat(std::move(grown), copied);
+    EXPECT_EQ(cray_count(grown), 400);
+    EXPECT_EQ(node_refcount(x.node), 1u + 3 * 171);
+    grown = cray_shrink_back(std::move(grown), 250);
+    EXPECT_EQ(cray_count(grown), 150);
+    EXPECT_EQ(std::memcmp(leaf_bytes(grown.node), leaf_bytes(copied.node), 1 + 8 * 150), 0);
+    EXPECT_EQ(node_refcount(x.node), 1u + 171 + 129);  // the slots dropped gave theirs back
+    for (size_t i = 1 + 8 * 150; i < leaf_block_usable(grown.node) - sizeof(u64); ++i)
+        ASSERT_EQ(leaf_bytes(grown.node)[i], 0) << i;
+    grown = cray_shrink_back(std::move(grown), 150);
+    EXPECT_EQ(leaf_byte_length(grown), 1);
+}
+
+TEST(Cray, AMovedArrayKeepsNoSlots) {
+    NodeRef x = L("x");
+    NodeRef full = cray_of({"a", "b"});
+    while (leaf_text_fits(full.node, i64(1 + 8 * (cray_count(full) + 1))))
+        full = cray_grow_push_back(std::move(full), x);
+    NodeRef old = full;  // what the call's other handles still see
+    NodeRef moved = cray_grow_push_back(std::move(full), x);
+    EXPECT_NE(moved.node, old.node);
+    EXPECT_EQ(cray_count(old), 0);
+    EXPECT_EQ(element_text(moved, 0), "a");
+    EXPECT_EQ(node_refcount(x.node), u64(1 + cray_count(moved) - 2));
+    old = empty_cray();
+    EXPECT_EQ(element_text(moved, 1), "b");
+}
+
+// At the front a new array takes the slots over: the old one keeps none (or
+// only the slots dropped, which go with it), so no element's count moves.
+TEST(Cray, MovedArraysTakeTheSlotsOver) {
+    NodeRef x = L("x");
+    NodeRef c = cray_of({"a", "b"});
+    c = cray_push_back(std::move(c), x);
+    NodeRef old = c;  // what the call's other handles still see
+    NodeRef front = cray_moved_push_front(x, std::move(c));
+    EXPECT_EQ(cray_count(old), 0);
+    EXPECT_EQ(node_refcount(x.node), 3u);  // the handle and two slots
+    ASSERT_EQ(cray_count(front), 4);
+    for (i64 i = 0; i < 4; ++i) EXPECT_EQ(element_text(front, i), std::string("xabx").substr(size_t(i), 1));
+    old = front;
+    NodeRef rest = cray_moved_drop_front(std::move(front), 3);
+    EXPECT_EQ(cray_count(old), 3);
+    EXPECT_EQ(cray_count(rest), 1);
+    EXPECT_EQ(node_refcount(x.node), 3u);
+    old = empty_cray();  // the first three go with it
+    EXPECT_EQ(node_refcount(x.node), 2u);
+    EXPECT_EQ(element_text(rest, 0), "x");
 }
 
 }  // namespace

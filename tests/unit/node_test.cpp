@@ -477,4 +477,63 @@ TEST(NodeMemory, UnwrittenLeafIsFilledByItsMaker) {
     }
 }
 
+// A leaf whose text grows and shrinks in its block reads as a new leaf of
+// the same bytes would: the same header and length, and nothing but zeros
+// past the text to the block's end (the length word of a long text apart).
+TEST(LeafGrowth, ResizedLeavesReadAsNewOnes) {
+    auto expect_as_new = [](const NodeRef& t, const std::string& bytes) {
+        NodeRef want = leaf_of(bytes);
+        EXPECT_EQ(t.node->header, want.node->header) << bytes.size();
+        EXPECT_EQ(leaf_node_byte_length(t.node), i64(bytes.size()));
+        EXPECT_EQ(std::memcmp(leaf_bytes(t.node), bytes.data(), bytes.size()), 0);
+        size_t area = leaf_block_usable(t.node) - sizeof(u64);
+        if (bytes.size() >= AUX_LIMIT) area -= sizeof(u64);
+        size_t nonzero = 0;
+        for (size_t i = bytes.size(); i < area; ++i) nonzero += leaf_bytes(t.node)[i] != 0;
+        EXPECT_EQ(nonzero, 0u) << bytes.size();
+    };
+    struct Case {
+        char first, fill, last;
+    } cases[] = {{'[', 'a', ']'}, {'1', '2', '3'}, {'x', 'y', 'z'}};
+    for (const Case& c : cases) {
+        std::string text = std::string(1, c.first) + c.last;
+        NodeRef t = noderef_wrap(leaf_new_unwritten_room(2, 4000));
+        std::memcpy(leaf_bytes(t.node), text.data(), 2);
+        leaf_set_text_length(t.node, 2);
+        for (size_t size : {size_t(3), size_t(40), size_t(3999), size_t(17), size_t(2)}) {
+            std::string next = std::string(1, c.first) + std::string(size - 2, c.fill) + c.last;
+            ASSERT_TRUE(leaf_text_fits(t.node, i64(size)));
+            std::memcpy(leaf_bytes(t.node), next.data(), size);
+            leaf_text_resize(t.node, i64(text.size()), i64(size));
+            text = next;
+            expect_as_new(t, text);
+        }
+        EXPECT_FALSE(leaf_text_fits(t.node, 5000));
+    }
+}
+
+TEST(LeafGrowth, ResizeAcrossTheLongLengthWord) {
+    // Grown to 2^26 bytes and more, a data leaf's length moves from aux to the
+    // block's length word; shrunk again, the word is cleared.
+    const i64 LONG = i64(AUX_LIMIT) + 6;
+    NodeRef t = noderef_wrap(leaf_new_unwritten_room(3, LONG));
+    std::memcpy(leaf_bytes(t.node), "[a]", 3);
+    leaf_set_text_length(t.node, 3);
+    u8* text = leaf_bytes(t.node);
+    std::memset(text + 2, 'a', size_t(LONG - 3));
+    text[LONG - 1] = ']';
+    leaf_text_resize(t.node, 3, LONG);
+    EXPECT_EQ(node_aux(t.node), 0u);
+    EXPECT_EQ(leaf_counted_length(t.node), LONG);
+    std::memset(text + 9, 0, size_t(LONG - 9));
+    text[9] = ']';
+    leaf_text_resize(t.node, LONG, 10);
+    EXPECT_EQ(node_aux(t.node), 10u);
+    EXPECT_EQ(text_of(t), "[aaaaaaaa]");
+    size_t usable = leaf_block_usable(t.node);
+    u64 word;
+    std::memcpy(&word, reinterpret_cast<const u8*>(t.node) + usable - sizeof word, sizeof word);
+    EXPECT_EQ(word, 0u);
+}
+
 }  // namespace

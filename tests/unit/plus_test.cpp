@@ -3,6 +3,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include "arithmetic.h"
 #include "comparisons.h"
 #include "compare.h"
+#include "cray.h"
 #include "eval_fixture.h"
 #include "integer.h"
 #include "post.h"
@@ -109,7 +111,10 @@ TEST_F(Plus, JoinsBuildTheLeafOfTheJoinedText) {
         NodeRef want = c.post ? post_make(string_from_std(c.text)) : noderef_from_string(string_from_std("[" + c.text + "]"));
         NodeRef got = plus(c.a(), c.b());
         ASSERT_TRUE(node_is_leaf(got.node));
-        EXPECT_EQ(got.node->header, want.node->header) << c.text.substr(0, 12);
+        // A first text that the call alone holds is joined to in place and
+        // keeps the tag its kind test cached.
+        const u64 TAG_BITS = ARITY_CODE_MASK | REDEX_BELOW_BIT;
+        EXPECT_EQ(got.node->header & ~TAG_BITS, want.node->header) << c.text.substr(0, 12);
         i64 n = leaf_node_byte_length(want.node);
         ASSERT_EQ(leaf_node_byte_length(got.node), n);
         EXPECT_EQ(std::memcmp(leaf_bytes(got.node), leaf_bytes(want.node), size_t(n) + 1), 0) << c.text.substr(0, 12);
@@ -156,6 +161,41 @@ TEST_F(Plus, MixedNumbers) {
     NodeRef r = plus(leaf(big.c_str()), real_make_leaf(1.0));
     EXPECT_TRUE(std::isinf(real_leaf_value(r)));
     EXPECT_EQ(shown(plus(leaf("K"), leaf("1"))), "Z");
+}
+
+// The count test of the builtins that change their first argument in place:
+// the call of the compiled evaluator (the application held once) and the
+// term machine's (held by its focus too, the argument by its argument list)
+// grow an array that nothing else holds in place; one more holder of the
+// array, of (over c) or of the application, and the array is copied.
+TEST_F(Plus, ArraysGrowInPlaceOnlyWhereTheCallAloneHoldsThem) {
+    auto over_call = [](NodeRef c, int extra_app, int extra_array, int extra_left) {
+        // Room for the next slot, so that growing in place keeps the node.
+        c = cray_grow_push_back(std::move(c), leaf("1"));
+        c = cray_shrink_back(std::move(c), 1);
+        Node* array = c.node;
+        std::vector<NodeRef> holders;
+        for (int i = 0; i < extra_array; ++i) holders.push_back(c);
+        NodeRef left = node_app(leaf("over"), std::move(c));
+        for (int i = 0; i < extra_left; ++i) holders.push_back(left);
+        NodeRef app = node_app(std::move(left), leaf("5"));
+        for (int i = 0; i < extra_app; ++i) holders.push_back(app);
+        NodeRef r = builtin_over(std::move(app));
+        return std::pair<bool, std::string>(r.node == array, shown(r));
+    };
+    struct Case {
+        int extra_app, extra_array, extra_left;
+        bool in_place;
+    } cases[] = {
+        {0, 0, 0, true},  {1, 1, 0, true},  // the two engines' calls
+        {0, 1, 0, false}, {1, 0, 0, false}, {1, 2, 0, false}, {2, 2, 0, false}, {0, 0, 1, false}, {1, 1, 1, false},
+    };
+    for (const Case& c : cases) {
+        auto [in_place, text] = over_call(cray_push_back(noderef_wrap(leaf_new_vector(0)), leaf("4")), c.extra_app,
+                                          c.extra_array, c.extra_left);
+        EXPECT_EQ(in_place, c.in_place) << c.extra_app << c.extra_array << c.extra_left;
+        EXPECT_EQ(text, "(/ (/ cray 4) 5)");
+    }
 }
 
 }  // namespace

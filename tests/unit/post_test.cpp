@@ -2,6 +2,7 @@
 // order, the overlapping halves, the bit tree of one byte and the data text.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "order.h"
@@ -126,6 +127,36 @@ TEST(Post, BrokenPreconditionsAreFatal) {
     EXPECT_DEATH(post_length(node_app(L("("), L("x"))), POST_DEATH);
     EXPECT_DEATH(post_byte_to_term(P("ab")), POST_DEATH);
     EXPECT_DEATH(post_byte_to_term(P("")), POST_DEATH);
+}
+
+// Grown and shrunk at its end in place, a byte string is byte for byte the
+// one post_make gives for its payload, its header widening and narrowing at
+// 64 and 4096 bytes, with zeros past its text to the end of its block.
+TEST(Post, GrowsAndShrinksAtItsEnd) {
+    NodeRef p = P("");
+    std::string payload;
+    auto expect_made = [&](const NodeRef& q) {
+        std::string text = text_of(P(payload));
+        ASSERT_EQ(text_of(q), text);
+        ASSERT_EQ(std::memcmp(leaf_bytes(q.node), text.data(), text.size()), 0);
+        for (size_t i = text.size(); i < leaf_block_usable(q.node) - sizeof(u64); ++i)
+            ASSERT_EQ(leaf_bytes(q.node)[i], 0) << payload.size() << " " << i;
+    };
+    for (size_t piece : {size_t(1), size_t(5), size_t(58), size_t(1), size_t(4000), size_t(31), size_t(1)}) {
+        std::string bytes(piece, char('a' + payload.size() % 26));
+        bytes[0] = ')';  // a payload holds any byte
+        p = post_grow_append(std::move(p), reinterpret_cast<const u8*>(bytes.data()), i64(bytes.size()));
+        payload += bytes;
+        expect_made(p);
+    }
+    for (size_t drop : {size_t(1), size_t(32), size_t(4000), size_t(0), size_t(60), size_t(4)}) {
+        Node* before = p.node;
+        p = post_shrink_back(std::move(p), i64(drop));
+        EXPECT_EQ(p.node, before);
+        payload.resize(payload.size() - drop);
+        expect_made(p);
+    }
+    EXPECT_EQ(text_of(p), "()");
 }
 
 }  // namespace

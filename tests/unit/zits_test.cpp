@@ -3,6 +3,7 @@
 // form, texts whose brackets do not balance, and data of a million elements.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <random>
@@ -300,6 +301,51 @@ TEST_F(Zits, FlattenLongData) {
     double took = seconds_since(start);
     EXPECT_EQ(zits_text_length(flat), 2 + 2 * BIG);
     RecordProperty("flatten_seconds", std::to_string(took));
+}
+
+// A data leaf grown at its end in place reads as zits_from_string's; shrunk,
+// it keeps only bytes that balance and answers Z for the others.
+TEST_F(Zits, GrowsAndShrinksAtItsEnd) {
+    NodeRef z = L("[]");
+    std::string content;
+    for (const std::string& piece : {std::string("a"), std::string("[b]"), std::string(700, 'c'), std::string("[["),
+                                     std::string("]]"), std::string()}) {
+        z = zits_grow_append(std::move(z), reinterpret_cast<const u8*>(piece.data()), i64(piece.size()));
+        content += piece;
+        ASSERT_EQ(text_of(z), "[" + content + "]");
+        ASSERT_EQ(z.node->header, zits_from_string(string_from_std(content)).node->header);
+        ASSERT_EQ(leaf_bytes(z.node)[content.size() + 2], 0);
+    }
+    EXPECT_EQ(text_of(zits_shrink_back(z, 1)), "Z");  // "...[[]" does not balance
+    EXPECT_EQ(text_of(z), "[" + content + "]");       // and z is as it was
+    z = zits_shrink_back(std::move(z), 4);
+    content.resize(content.size() - 4);
+    EXPECT_EQ(text_of(z), "[" + content + "]");
+    EXPECT_EQ(node_aux(z.node), content.size() + 2);
+    z = zits_shrink_back(std::move(z), i64(content.size()));
+    EXPECT_EQ(text_of(z), "[]");
+    EXPECT_EQ(leaf_bytes(z.node)[2], 0);
+}
+
+// Copied and checked in one pass, texts long enough to be read many bytes at
+// a time, brackets placed at the edges of those blocks and between them.
+TEST_F(Zits, FromBalancedAgreesWithTheCheck) {
+    std::mt19937 random(77);
+    for (int i = 0; i < 400; ++i) {
+        std::string text(random() % 3000, 'a');
+        for (int k = int(random() % 6); k > 0 && !text.empty(); --k) {
+            size_t at = random() % 3 == 0 ? (random() % (text.size() / 512 + 1)) * 512 : random() % text.size();
+            text[std::min(at, text.size() - 1)] = "[]"[random() % 2];
+        }
+        auto bytes = reinterpret_cast<const u8*>(text.data());
+        bool balanced = zits_bytes_balanced(bytes, i64(text.size()));
+        i64 depth = 0;
+        bool counted = true;
+        for (char c : text) counted = counted && (depth += (c == '[') - (c == ']')) >= 0;
+        ASSERT_EQ(balanced, counted && depth == 0) << i;
+        NodeRef made = zits_from_balanced(bytes, i64(text.size()));
+        ASSERT_EQ(text_of(made), balanced ? "[" + text + "]" : "Z") << i;
+    }
 }
 
 }  // namespace
