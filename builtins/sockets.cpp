@@ -26,14 +26,12 @@ static T* host_pointer(i64 v) {
     return reinterpret_cast<T*>(uintptr_t(v));
 }
 
-// The narrowed value v as a pointer the host call cannot do without: null
-// (the program gave 0) sets errno EINVAL, and the builtin answers its
-// failure result without the call.
+// The narrowed value v as a pointer the host call cannot do without: one
+// that names no memory sets errno (EINVAL for 0, EFAULT for a small
+// integer), and the builtin answers its failure result without the call.
 template <class T = void>
 static T* host_required(i64 v) {
-    T* p = host_pointer<T>(v);
-    if (!p) errno = EINVAL;
-    return p;
+    return bridge_required_address<T>(u64(v));
 }
 
 // An int length as the host's socklen_t: the same 32 bits.

@@ -4,7 +4,10 @@
 // descriptors; numbers that programs write (families, levels, options,
 // flags) are Linux's. Each builtin takes the saturated application, releases
 // it and answers a new node: "Z" for a wrong kind of argument, tested in
-// argument order, with no host call made.
+// argument order, with no host call made. Where a builtin refuses the
+// address 0 below, it refuses an integer below the lowest address the host
+// maps alike, with errno EFAULT for EINVAL; the calls that the kernel makes
+// answer such an address with -1 and EFAULT themselves.
 #pragma once
 
 #include "bridge.h"
