@@ -60,9 +60,9 @@ static int process_wait_code(int wstatus) {
 }
 
 // Runs command with the shell and waits for it, as the C library's system
-// does: the child gets SIGPIPE, SIGXFSZ, SIGINT and SIGQUIT back at their defaults
-// and the caller's signal mask; meanwhile this process ignores SIGINT and
-// SIGQUIT and blocks SIGCHLD. -1 when no child could be started.
+// does: the child gets SIGPIPE, SIGXFSZ, SIGINT and SIGQUIT back at their
+// defaults and the caller's signal mask; meanwhile this process ignores
+// SIGINT and SIGQUIT and blocks SIGCHLD. -1 when no child could be started.
 static int process_run_shell(const char* command) {
     struct sigaction ignore = {}, old_int, old_quit;
     ignore.sa_handler = SIG_IGN;
