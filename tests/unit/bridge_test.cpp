@@ -2,7 +2,6 @@
 // values they convert to, and the result classes.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <fcntl.h>
 #include <netdb.h>
 #include <unistd.h>
@@ -15,6 +14,7 @@
 
 #include "bridge.h"
 #include "builtin_classes.h"
+#include "capture.h"
 #include "host_fixture.h"
 #include "registry.h"
 
@@ -337,36 +337,25 @@ TEST_F(BridgeLowAddress, GetsTheFailureResultAndTouchesNothing) {
     std::fclose(file);
 }
 
-// Calls every builtin of calls in one child, in order, writing each name to
-// a pipe before its call; answers the name of the call that did not come
-// back ("" when all did).
+// Calls every builtin of calls in one child, in order, writing each name
+// before its call where the test reads it (the builtins' own descriptors 0
+// to 2 lead nowhere); answers the name of the call that did not come back
+// ("" when all did).
 std::string bridge_faulting_call(const std::vector<std::pair<std::string, std::vector<NodeRef>>>& calls) {
-    int fds[2];
-    if (pipe(fds) != 0) return "(no pipe)";
     std::fflush(nullptr);
-    pid_t child = fork();
-    if (child == 0) {
-        close(fds[0]);
+    ChildOutcome child = capture_child([&] {
+        int names = dup(1);
         int null_fd = open("/dev/null", O_RDWR);
         for (int fd = 0; fd < 3; ++fd) dup2(null_fd, fd);
         for (const auto& [name, args] : calls) {
             std::string line = name + "\n";
-            if (write(fds[1], line.data(), line.size()) != ssize_t(line.size())) _exit(2);
+            if (write(names, line.data(), line.size()) != ssize_t(line.size())) _exit(2);
             call(builtin_named(name), args);
         }
-        _exit(0);
-    }
-    close(fds[1]);
-    std::string report;
-    char bytes[256];
-    ssize_t n;
-    while ((n = read(fds[0], bytes, sizeof bytes)) > 0) report.append(bytes, size_t(n));
-    close(fds[0]);
-    int status = -1;
-    waitpid(child, &status, 0);
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return "";
-    report.pop_back();  // the last name's newline
-    return report.substr(report.rfind('\n') + 1);
+    });
+    if (child.signal == 0 && child.status == 0) return "";
+    child.out.pop_back();  // the last name's newline
+    return child.out.substr(child.out.rfind('\n') + 1);
 }
 
 // Every builtin that takes its arguments through the bridge, but the raw
