@@ -309,12 +309,15 @@ TEST_F(BridgeLowAddress, GetsTheFailureResultAndTouchesNothing) {
         // process
         {"system", {low}, "01", EFAULT},
         {"getenv", {low}, "0", EFAULT},
-        // address texts and the resolver (which keeps errno)
+        // sockets, address texts and the resolver (which keeps errno)
         {"inet_pton", {num(2), low, b}, "01", EFAULT},
         {"inet_pton", {num(2), b, low}, "01", EFAULT},
         {"inet_ntop", {num(2), low, b, num(16)}, "0", EFAULT},
         {"gethostname", {low, num(16)}, "01", EFAULT},
         {"fd_set", {num(3), low}, "I", EFAULT},
+        {"accept", {num(3), zero, low}, "01", EFAULT},
+        {"recvfrom", {num(3), b, num(1), zero, b, low}, "01", EFAULT},
+        {"sendto", {num(3), low, num(1), zero, zero, zero}, "01", EFAULT},
         {"getaddrinfo", {low, zero, zero, b}, text(num(EAI_FAIL)), 0},
         {"getaddrinfo", {zero, b, zero, low}, text(num(EAI_FAIL)), 0},
         {"getnameinfo", {low, num(16), b, num(16), zero, zero, zero}, text(num(EAI_FAIL)), 0},
