@@ -41,25 +41,26 @@ NodeRef builtin_realloc(NodeRef app) {
     BridgeCall call;
     if (!bridge_take(call, std::move(app), "II")) return bridge_error();
     u64 size = call.word[1] == 0 ? 1 : call.word[1];  // 0 would free the block
-    if (!blocks_size_ok(size)) return bridge_address(nullptr);
+    if (bridge_low_address(call, 0) || !blocks_size_ok(size)) return bridge_address(nullptr);
     return bridge_address(std::realloc(bridge_pointer<void>(call, 0), size));
 }
 
 NodeRef builtin_free(NodeRef app) {
     BridgeCall call;
     if (!bridge_take(call, std::move(app), "I")) return bridge_error();
-    std::free(bridge_pointer<void>(call, 0));
+    if (bridge_is_address(call.word[0])) std::free(bridge_pointer<void>(call, 0));
     return bridge_unit();
 }
 
-// Address 0 names no memory: a range of count bytes at it, count > 0, is
-// refused ("Z", nothing touched) rather than handed to the host. A count of
-// 0 uses no address, and the host's range functions must not see a null
-// one even then, so it calls nothing.
+// Address 0 and the integers below the lowest address name no memory: a
+// range of count bytes at one, count > 0, is refused ("Z", nothing touched)
+// rather than handed to the host. A count of 0 uses no address, and the
+// host's range functions must not see a null one even then, so it calls
+// nothing.
 static bool blocks_ranges_usable(const BridgeCall& call, std::initializer_list<int> addresses, u64 count) {
     if (count == 0) return true;
     for (int k : addresses)
-        if (call.word[k] == 0) return false;
+        if (!bridge_is_address(call.word[k])) return false;
     return true;
 }
 

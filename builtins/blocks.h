@@ -1,8 +1,9 @@
 // Memory block builtins: heap blocks from the host allocator and the byte
 // range operations over them. Every argument is an integer (an address, a
 // size, a count or a byte value); a wrong kind answers "Z" and touches
-// nothing. So does the address 0 for a range of one byte or more: it names
-// no memory. A count of 0 reads no address.
+// nothing. So does an address that names no memory (0, or an integer below
+// the lowest address the host maps, bridge_is_address) for a range of one
+// byte or more. A count of 0 reads no address.
 #pragma once
 
 #include "node.h"
@@ -14,10 +15,12 @@ NodeRef builtin_malloc(NodeRef app);
 // the product overflows or the heap cannot supply it.
 NodeRef builtin_calloc(NodeRef app);
 // realloc p n: the address of the block p resized to n bytes (a new block
-// for p = 0); 0 on failure, with p's block unchanged. A size of 0 is asked
-// as 1, so 0 always means failure.
+// for p = 0); 0 on failure, with p's block unchanged (errno EFAULT for a p
+// below the lowest address). A size of 0 is asked as 1, so 0 always means
+// failure.
 NodeRef builtin_realloc(NodeRef app);
-// free p: releases the block at p (nothing for 0); answers "I".
+// free p: releases the block at p (nothing for 0 or another integer below
+// the lowest address); answers "I".
 NodeRef builtin_free(NodeRef app);
 // bzero p n: fills n bytes at p with 0 and answers "I"; a count of 0 uses
 // nothing, a negative count answers "Z".

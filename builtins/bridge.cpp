@@ -2,12 +2,14 @@
 #include "bridge.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <unordered_map>
 
 #include "bits.h"
 #include "cargs.h"
+#include "errno_guard.h"
 #include "integer.h"
 #include "post.h"
 #include "real.h"
@@ -194,6 +196,34 @@ bool bridge_take(BridgeCall& call, NodeRef app, const char* classes) {
     for (int k = 0; k < n; ++k)
         if (!bridge_test(classes[k], call.arg[k])) return false;
     for (int k = 0; k < n; ++k) bridge_convert(call, classes[k], k);
+    return true;
+}
+
+// The first page, below which no host maps anything.
+static constexpr u64 BRIDGE_FIRST_PAGE_BYTES = 4096;
+// The lowest address when the host will not say: Linux's default.
+static constexpr u64 BRIDGE_DEFAULT_LOWEST_ADDRESS = 65536;
+
+// vm.mmap_min_addr as the host reports it; BRIDGE_DEFAULT_LOWEST_ADDRESS
+// when it cannot be read. Keeps errno.
+static u64 bridge_read_lowest_address() {
+    ErrnoGuard keep;
+    unsigned long long value = BRIDGE_DEFAULT_LOWEST_ADDRESS;
+    if (std::FILE* file = std::fopen("/proc/sys/vm/mmap_min_addr", "r")) {
+        if (std::fscanf(file, "%llu", &value) != 1) value = BRIDGE_DEFAULT_LOWEST_ADDRESS;
+        std::fclose(file);
+    }
+    return std::max<u64>(value, BRIDGE_FIRST_PAGE_BYTES);
+}
+
+u64 bridge_lowest_address() {
+    static const u64 lowest = bridge_read_lowest_address();
+    return lowest;
+}
+
+bool bridge_low_address(const BridgeCall& call, int k) {
+    if (!bridge_is_low(call.word[k])) return false;
+    errno = EFAULT;
     return true;
 }
 

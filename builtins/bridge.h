@@ -71,13 +71,40 @@ template <class T = char>
 T* bridge_pointer(const BridgeCall& call, int k) {
     return reinterpret_cast<T*>(uintptr_t(call.word[k]));
 }
-// Argument k as a pointer the call cannot do without: null (the program gave
-// 0) sets errno to EINVAL, and the builtin answers its failure result.
+
+// The lowest address the host lets any process map (vm.mmap_min_addr, read
+// once): never below the first page, 4096, and 65536 when it cannot be read.
+// No program owns memory below it.
+u64 bridge_lowest_address();
+
+// True when the integer w may be the address of memory a program owns: it
+// is not below bridge_lowest_address. The null address 0 is not, nor any
+// small integer such as 42 given where an address belongs.
+inline bool bridge_is_address(u64 w) { return w >= bridge_lowest_address(); }
+
+// True when w names no memory yet is not the null address: an integer from
+// 1 to below bridge_lowest_address.
+inline bool bridge_is_low(u64 w) { return w != 0 && !bridge_is_address(w); }
+
+// True, after setting errno to EFAULT, when argument k is bridge_is_low: the
+// builtin answers its failure result having touched nothing. For address
+// arguments whose 0 means "none".
+bool bridge_low_address(const BridgeCall& call, int k);
+
+// The integer w as a pointer a call cannot do without: null, after setting
+// errno, for an integer that names no memory (EINVAL for 0, EFAULT for the
+// small integers of bridge_is_low), and the builtin answers its failure
+// result having touched nothing.
+template <class T = char>
+T* bridge_required_address(u64 w) {
+    if (bridge_is_address(w)) return reinterpret_cast<T*>(uintptr_t(w));
+    errno = w == 0 ? EINVAL : EFAULT;
+    return nullptr;
+}
+// Argument k as bridge_required_address.
 template <class T = char>
 T* bridge_required_pointer(const BridgeCall& call, int k) {
-    T* p = bridge_pointer<T>(call, k);
-    if (!p) errno = EINVAL;
-    return p;
+    return bridge_required_address<T>(call.word[k]);
 }
 
 // True when count bytes may be read from text argument k: always for an

@@ -3,9 +3,10 @@
 // record is nine signed 32-bit fields at offsets 0 to 32 (seconds, minutes,
 // hours, day of the month, month 0-11, years since 1900, weekday, day of
 // the year, daylight-saving flag); records a program supplies are read
-// field by field, and the zone is always the host's current one (TZ). A
-// null address answers the failure result (0, or -1 for mktime) with errno
-// EINVAL, nothing written.
+// field by field, and the zone is always the host's current one (TZ). An
+// address that names no memory answers the failure result (0, or -1 for
+// mktime and time) with errno EINVAL for 0 and EFAULT for an integer below
+// the lowest address the host maps, nothing read or written.
 #pragma once
 
 #include "host.h"

@@ -24,10 +24,12 @@ NodeRef builtin_assert(NodeRef app);
 NodeRef builtin_exit(NodeRef app);
 // system c: runs the text c with /bin/sh -c and answers its exit code (128 +
 // the signal when a signal ended it, -1 when no child could run); with the
-// integer 0, non-zero when a shell exists.
+// integer 0, non-zero when a shell exists; -1 with errno EFAULT for another
+// integer below the lowest address the host maps.
 NodeRef builtin_system(NodeRef app);
 // getenv n: the address of the value of variable n in the environment, 0
-// when unset; a null name gives 0 with errno EINVAL.
+// when unset; a name that names no memory gives 0 with errno EINVAL (for 0)
+// or EFAULT.
 NodeRef builtin_getenv(NodeRef app);
 // raise s: raises signal s (2, 4, 6, 8, 11, 15; 21 as SIGINT, 22 as SIGABRT)
 // and answers the host's result; any other number answers -1, errno EINVAL.
@@ -72,8 +74,9 @@ inline constexpr BuiltinFn builtin_ewouldblock = builtin_constant<EWOULDBLOCK>;
 // ---------------------------------------------------------------------------
 // A stream is the integer address of a host FILE; "0" is the null stream.
 // Host failures come back as the host gives them ("0", "01"); errno holds
-// the reason. A null stream (0), text (0) or mode (0) is refused without a
-// host call, errno EINVAL, with the failure result of the builtin.
+// the reason. A stream, text or mode that names no memory is refused without
+// a host call, with the failure result of the builtin: errno EINVAL for 0,
+// EFAULT for an integer below the lowest address the host maps.
 
 // fopen path mode: the new stream.
 NodeRef builtin_fopen(NodeRef app);
@@ -82,14 +85,16 @@ NodeRef builtin_fdopen(NodeRef app);
 // tmpfile: a new temporary stream.
 NodeRef builtin_tmpfile(NodeRef app);
 // tmpnam buf: the address of a new temporary name, in buf or (for 0) in
-// the host's own buffer.
+// the host's own buffer; 0, errno EFAULT, for another integer below the
+// lowest address.
 NodeRef builtin_tmpnam(NodeRef app);
 // remove path: 0 on success, -1 on failure.
 NodeRef builtin_remove(NodeRef app);
 // rename old new: 0 on success, -1 on failure.
 NodeRef builtin_rename(NodeRef app);
 // setbuf stream buf: buffers the stream fully in the 512 bytes at buf, or
-// not at all for 0; answers "I".
+// not at all for 0; answers "I" (leaving the stream alone, errno EFAULT, for
+// another buf below the lowest address).
 NodeRef builtin_setbuf(NodeRef app);
 // fclose stream: 0 on success, -1 (EOF) on failure.
 NodeRef builtin_fclose(NodeRef app);
@@ -122,13 +127,14 @@ NodeRef builtin_fputs(NodeRef app);
 // puts text: the text and a newline on standard output; non-negative, or -1.
 NodeRef builtin_puts(NodeRef app);
 // perror text: "text: message\n" on standard error ("message\n" for an
-// empty or null text); answers "I".
+// empty text or one that names no memory); answers "I".
 NodeRef builtin_perror(NodeRef app);
 
 // ---------------------------------------------------------------------------
 // String examination
 // ---------------------------------------------------------------------------
-// Texts are read up to their first NUL; the integer 0 is no text ("Z").
+// Texts are read up to their first NUL; the integer 0 is no text ("Z"), nor
+// is any integer below the lowest address the host maps.
 // Counts are unsigned byte bounds, so a negative count bounds nothing.
 // Address results point into the first text's own storage.
 

@@ -38,17 +38,19 @@ NodeRef builtin_bond(NodeRef app) {
     return noderef_wrap(static_cast<Node*>(*it));
 }
 
-// Writes n bytes at `at`; false, writing nothing, when they would go to the
-// address 0, which names no memory. n == 0 writes nothing, whatever at is.
+// Writes n bytes at `at`; false, writing nothing, when they would go to an
+// address that names no memory (0, or below the lowest address the host
+// maps). n == 0 writes nothing, whatever at is.
 static bool identity_put(u8* at, const void* bytes, size_t n) {
     if (n == 0) return true;
-    if (!at) return false;
+    if (!bridge_is_address(u64(reinterpret_cast<uintptr_t>(at)))) return false;
     std::memcpy(at, bytes, n);
     return true;
 }
 
 // The byte image of v, written at `at`; false for a kind without one, a
-// number that cannot be read, or a non-empty image bound for address 0.
+// number that cannot be read, or a non-empty image bound for an address
+// that names no memory.
 static bool identity_write_image(const NodeRef& v, u8* at) {
     ValueKind kind = value_kind(noderef_copy(v));
     switch (kind) {
@@ -89,7 +91,7 @@ NodeRef builtin_post(NodeRef app) {
     if (!view_index_read(args[0], &address) || !view_index_read(args[1], &n) || n < 0)
         return bridge_error();
     if (n == 0) return post_make(string_make_empty());
-    if (address == 0) return bridge_error();  // names no memory
+    if (!bridge_is_address(u64(address))) return bridge_error();  // names no memory
     return post_make(string_from_bytes(reinterpret_cast<const void*>(uintptr_t(address)), n));
 }
 

@@ -9,6 +9,7 @@
 
 #include "abbrev.h"
 #include "braces.h"
+#include "bridge.h"
 #include "brackets.h"
 #include "check.h"
 #include "define.h"
@@ -107,7 +108,7 @@ bool loader_text(const NodeRef& a, RtString& out) {
         return true;
     case VALUE_KIND_HINT: {
         i64 address = 0;
-        if (!integer_try_to_i64(a, &address) || address == 0) return false;
+        if (!integer_try_to_i64(a, &address) || !bridge_is_address(u64(address))) return false;
         out = string_from_cstr(reinterpret_cast<const char*>(address));
         return true;
     }

@@ -30,16 +30,14 @@ double math_clear_sign(double x) {
 
 // frexp and modf: the fraction of x that split answers, and the other part
 // it gives stored at the address (an int as 4 bytes, a double as 8); for
-// the address 0 the real 0.0 with errno EINVAL.
+// an address that names no memory the real 0.0 with errno EINVAL (for 0) or
+// EFAULT.
 template <class Part>
 static NodeRef math_split(NodeRef app, double (*split)(double, Part*)) {
     BridgeCall call;
     if (!bridge_take(call, std::move(app), "RI")) return bridge_error();
-    void* at = bridge_pointer<void>(call, 1);
-    if (!at) {
-        errno = EINVAL;
-        return bridge_real(0.0);
-    }
+    void* at = bridge_required_pointer<void>(call, 1);
+    if (!at) return bridge_real(0.0);
     Part part;
     double fraction = split(call.real[0], &part);
     std::memcpy(at, &part, sizeof part);  // little-endian, any alignment

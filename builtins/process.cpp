@@ -60,9 +60,9 @@ static int process_wait_code(int wstatus) {
 }
 
 // Runs command with the shell and waits for it, as the C library's system
-// does: the child gets SIGPIPE, SIGINT and SIGQUIT back at their defaults
-// and the caller's signal mask; meanwhile this process ignores SIGINT and
-// SIGQUIT and blocks SIGCHLD. -1 when no child could be started.
+// does: the child gets SIGPIPE, SIGXFSZ, SIGINT and SIGQUIT back at their
+// defaults and the caller's signal mask; meanwhile this process ignores
+// SIGINT and SIGQUIT and blocks SIGCHLD. -1 when no child could be started.
 static int process_run_shell(const char* command) {
     struct sigaction ignore = {}, old_int, old_quit;
     ignore.sa_handler = SIG_IGN;
@@ -79,6 +79,7 @@ static int process_run_shell(const char* command) {
     sigset_t defaults;
     sigemptyset(&defaults);
     sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGXFSZ);
     sigaddset(&defaults, SIGINT);
     sigaddset(&defaults, SIGQUIT);
     posix_spawnattr_setsigdefault(&attr, &defaults);
@@ -106,6 +107,7 @@ static int process_run_shell(const char* command) {
 NodeRef builtin_system(NodeRef app) {
     BridgeCall call;
     if (!bridge_take(call, std::move(app), "T")) return bridge_error();
+    if (bridge_low_address(call, 0)) return bridge_signed(-1);
     const char* command = bridge_pointer<const char>(call, 0);
     if (!command) return bridge_signed(access(SHELL_PATH, X_OK) == 0 ? 1 : 0);
     return bridge_signed(process_run_shell(command));
@@ -114,11 +116,8 @@ NodeRef builtin_system(NodeRef app) {
 NodeRef builtin_getenv(NodeRef app) {
     BridgeCall call;
     if (!bridge_take(call, std::move(app), "T")) return bridge_error();
-    const char* name = bridge_pointer<const char>(call, 0);
-    if (!name) {
-        errno = EINVAL;
-        return bridge_signed(0);
-    }
+    const char* name = bridge_required_pointer<const char>(call, 0);
+    if (!name) return bridge_signed(0);
     return bridge_address(std::getenv(name));
 }
 

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bridge.h"
 #include "errno_guard.h"
 
 // The message buffer of gai_strerror: zero at start, its address fixed for
@@ -82,12 +83,19 @@ static void addrinfo_free_list(AddrInfoRecord* list) {
     }
 }
 
+// The address p as bridge_is_address and bridge_is_low see it.
+static bool socket_host_is_address(const void* p) { return bridge_is_address(u64(reinterpret_cast<uintptr_t>(p))); }
+static bool socket_host_is_low(const void* p) { return bridge_is_low(u64(reinterpret_cast<uintptr_t>(p))); }
+
 int socket_host_getaddrinfo(const char* node, const char* service, const AddrInfoRecord* hints,
                             AddrInfoRecord** slot) {
     ErrnoGuard keeper;
     // With nowhere to put the list the program could never free it: the
     // resolver is not asked, and EAI_FAIL (unlike EAI_SYSTEM) needs no errno.
-    if (!slot) return EAI_FAIL;
+    // Nor is it for a text or record at an address that names no memory.
+    if (!socket_host_is_address(slot) || socket_host_is_low(node) || socket_host_is_low(service) ||
+        socket_host_is_low(hints))
+        return EAI_FAIL;
     addrinfo native_hints;
     std::memset(&native_hints, 0, sizeof native_hints);
     if (hints) {
@@ -121,13 +129,14 @@ int socket_host_getaddrinfo(const char* node, const char* service, const AddrInf
 
 void socket_host_freeaddrinfo(AddrInfoRecord* list) {
     ErrnoGuard keeper;
-    addrinfo_free_list(list);
+    if (socket_host_is_address(list)) addrinfo_free_list(list);
 }
 
 int socket_host_getnameinfo(const void* address, uint32_t length, char* host, uint32_t host_capacity,
                             char* service, uint32_t service_capacity, int flags) {
     ErrnoGuard keeper;
     if (!address) return EAI_FAMILY;  // not every C library tests for it before reading the family
+    if (socket_host_is_low(address) || socket_host_is_low(host) || socket_host_is_low(service)) return EAI_FAIL;
     int code = getnameinfo(static_cast<const sockaddr*>(address), length, host, host_capacity, service,
                            service_capacity, flags);
     keeper.keep_new = code == EAI_SYSTEM;

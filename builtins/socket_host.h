@@ -43,18 +43,22 @@ int socket_host_close(int fd);
 // Resolves node and service (either may be null) with the four leading ints
 // of the record at hints (or none for null). On success stores the address
 // of the first converted record at slot and answers 0; otherwise answers the
-// resolver's code (EAI_NONAME ...) and leaves slot alone. A null slot
+// resolver's code (EAI_NONAME ...) and leaves slot alone. A null slot, or
+// any of the four below the lowest address the host maps (bridge_is_low),
 // answers EAI_FAIL with nothing resolved. errno is kept as it was, except
 // after EAI_SYSTEM, where it is the resolver's reason.
 int socket_host_getaddrinfo(const char* node, const char* service, const AddrInfoRecord* hints,
                             AddrInfoRecord** slot);
 
 // Frees a list that socket_host_getaddrinfo made, block by block along
-// ai_next; null does nothing. errno is kept.
+// ai_next; null, or an address below the lowest the host maps, does
+// nothing. errno is kept.
 void socket_host_freeaddrinfo(AddrInfoRecord* list);
 
 // getnameinfo with errno kept as it was, except after EAI_SYSTEM. A null
-// address answers EAI_FAMILY, as the C library does, without calling it.
+// address answers EAI_FAMILY, as the C library does, without calling it; an
+// address, host or service buffer below the lowest address the host maps
+// (bridge_is_low) answers EAI_FAIL.
 int socket_host_getnameinfo(const void* address, uint32_t length, char* host, uint32_t host_capacity,
                             char* service, uint32_t service_capacity, int flags);
 

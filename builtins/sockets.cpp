@@ -26,14 +26,12 @@ static T* host_pointer(i64 v) {
     return reinterpret_cast<T*>(uintptr_t(v));
 }
 
-// The narrowed value v as a pointer the host call cannot do without: null
-// (the program gave 0) sets errno EINVAL, and the builtin answers its
-// failure result without the call.
+// The narrowed value v as a pointer the host call cannot do without: one
+// that names no memory sets errno (EINVAL for 0, EFAULT for a small
+// integer), and the builtin answers its failure result without the call.
 template <class T = void>
 static T* host_required(i64 v) {
-    T* p = host_pointer<T>(v);
-    if (!p) errno = EINVAL;
-    return p;
+    return bridge_required_address<T>(u64(v));
 }
 
 // An int length as the host's socklen_t: the same 32 bits.
@@ -66,30 +64,30 @@ static const SocketSpec SOCKET_SPECS[SOCKET_BUILTIN_COUNT] = {
     {"III", {WIDTH_INT, WIDTH_INT, WIDTH_INT},
      [](const i64* v) -> i64 { return socket(int(v[0]), int(v[1]), int(v[2])); }, RESULT_SIGNED},
     // bind
-    {"III", {WIDTH_HANDLE, WIDTH_WHOLE, WIDTH_INT},
+    {"III", {WIDTH_HANDLE, WIDTH_ADDRESS, WIDTH_INT},
      [](const i64* v) -> i64 { return bind(int(v[0]), host_pointer<const sockaddr>(v[1]), host_socklen(v[2])); },
      RESULT_SIGNED},
     // listen
     {"II", {WIDTH_HANDLE, WIDTH_INT}, [](const i64* v) -> i64 { return listen(int(v[0]), int(v[1])); },
      RESULT_SIGNED},
     // accept
-    {"III", {WIDTH_HANDLE, WIDTH_WHOLE, WIDTH_WHOLE},
+    {"III", {WIDTH_HANDLE, WIDTH_ADDRESS, WIDTH_ADDRESS},
      [](const i64* v) -> i64 { return accept(int(v[0]), host_pointer<sockaddr>(v[1]), host_pointer<socklen_t>(v[2])); },
      RESULT_SIGNED},
     // connect
-    {"III", {WIDTH_HANDLE, WIDTH_WHOLE, WIDTH_INT},
+    {"III", {WIDTH_HANDLE, WIDTH_ADDRESS, WIDTH_INT},
      [](const i64* v) -> i64 {
          return connect(int(v[0]), host_pointer<const sockaddr>(v[1]), host_socklen(v[2]));
      },
      RESULT_SIGNED},
     // getpeername
-    {"III", {WIDTH_HANDLE, WIDTH_WHOLE, WIDTH_WHOLE},
+    {"III", {WIDTH_HANDLE, WIDTH_ADDRESS, WIDTH_ADDRESS},
      [](const i64* v) -> i64 {
          return getpeername(int(v[0]), host_pointer<sockaddr>(v[1]), host_pointer<socklen_t>(v[2]));
      },
      RESULT_SIGNED},
     // setsockopt
-    {"IIIII", {WIDTH_HANDLE, WIDTH_INT, WIDTH_INT, WIDTH_WHOLE, WIDTH_INT},
+    {"IIIII", {WIDTH_HANDLE, WIDTH_INT, WIDTH_INT, WIDTH_ADDRESS, WIDTH_INT},
      [](const i64* v) -> i64 {
          return setsockopt(int(v[0]), int(v[1]), int(v[2]), host_pointer<const void>(v[3]), host_socklen(v[4]));
      },
@@ -139,24 +137,24 @@ static const SocketSpec SOCKET_SPECS[SOCKET_BUILTIN_COUNT] = {
      },
      RESULT_SIGNED},
     // send
-    {"ITII", {WIDTH_HANDLE, WIDTH_WHOLE, WIDTH_LENGTH, WIDTH_INT},
+    {"ITII", {WIDTH_HANDLE, WIDTH_ADDRESS, WIDTH_LENGTH, WIDTH_INT},
      [](const i64* v) -> i64 {
          return send(int(v[0]), host_pointer<const void>(v[1]), size_t(v[2]), send_flags(v[3]));
      },
      RESULT_SIGNED},
     // sendto
-    {"ITIIII", {WIDTH_HANDLE, WIDTH_WHOLE, WIDTH_LENGTH, WIDTH_INT, WIDTH_WHOLE, WIDTH_INT},
+    {"ITIIII", {WIDTH_HANDLE, WIDTH_ADDRESS, WIDTH_LENGTH, WIDTH_INT, WIDTH_ADDRESS, WIDTH_INT},
      [](const i64* v) -> i64 {
          return sendto(int(v[0]), host_pointer<const void>(v[1]), size_t(v[2]), send_flags(v[3]),
                        host_pointer<const sockaddr>(v[4]), host_socklen(v[5]));
      },
      RESULT_SIGNED},
     // recv
-    {"IIII", {WIDTH_HANDLE, WIDTH_WHOLE, WIDTH_LENGTH, WIDTH_INT},
+    {"IIII", {WIDTH_HANDLE, WIDTH_ADDRESS, WIDTH_LENGTH, WIDTH_INT},
      [](const i64* v) -> i64 { return recv(int(v[0]), host_pointer(v[1]), size_t(v[2]), int(v[3])); },
      RESULT_SIGNED},
     // recvfrom
-    {"IIIIII", {WIDTH_HANDLE, WIDTH_WHOLE, WIDTH_LENGTH, WIDTH_INT, WIDTH_WHOLE, WIDTH_WHOLE},
+    {"IIIIII", {WIDTH_HANDLE, WIDTH_ADDRESS, WIDTH_LENGTH, WIDTH_INT, WIDTH_ADDRESS, WIDTH_ADDRESS},
      [](const i64* v) -> i64 {
          return recvfrom(int(v[0]), host_pointer(v[1]), size_t(v[2]), int(v[3]), host_pointer<sockaddr>(v[4]),
                          host_pointer<socklen_t>(v[5]));
@@ -196,6 +194,12 @@ const SocketSpec& socket_spec(SocketBuiltin which) {
 
 bool socket_narrow(SocketWidth width, u64 word, i64* value) {
     switch (width) {
+        case WIDTH_ADDRESS:
+            if (bridge_is_low(word)) {
+                errno = EFAULT;
+                return false;
+            }
+            [[fallthrough]];
         case WIDTH_WHOLE:
             *value = i64(word);
             return true;

@@ -4,7 +4,10 @@
 // descriptors; numbers that programs write (families, levels, options,
 // flags) are Linux's. Each builtin takes the saturated application, releases
 // it and answers a new node: "Z" for a wrong kind of argument, tested in
-// argument order, with no host call made.
+// argument order, with no host call made. Where a builtin refuses the
+// address 0 below, it refuses an integer below the lowest address the host
+// maps alike, with errno EFAULT for EINVAL; the calls that hand an address
+// to the kernel refuse such an integer (not 0) with -1 and EFAULT.
 #pragma once
 
 #include "bridge.h"
@@ -14,7 +17,8 @@
 // How a parameter receives the 64-bit value of its argument.
 enum SocketWidth : u8 {
     WIDTH_NONE,      // no parameter
-    WIDTH_WHOLE,     // all 64 bits (addresses, the socket of fd_set)
+    WIDTH_WHOLE,     // all 64 bits (addresses the row checks itself, the socket of fd_set)
+    WIDTH_ADDRESS,   // all 64 bits, an address: bridge_is_low refused, -1, errno EFAULT, no host call
     WIDTH_HANDLE,    // all 64 bits, which must fit an int: else -1, errno EBADF, no host call
     WIDTH_HANDLE32,  // the low 32 bits sign-extended (closesocket)
     WIDTH_INT,       // the low 32 bits as a signed int

@@ -15,16 +15,15 @@
 static const size_t STRBUILD_MESSAGE_SIZE = 256;
 
 // Takes the arguments by their classes; false when a test failed (*error
-// is then "Z") or an address argument is null (*error is then 0, errno
-// EINVAL).
+// is then "Z") or an address argument names no memory (*error is then 0,
+// errno as bridge_required_pointer sets it).
 static bool strbuild_take(BridgeCall& call, NodeRef app, const char* classes, NodeRef* error) {
     if (!bridge_take(call, std::move(app), classes)) {
         *error = bridge_error();
         return false;
     }
     for (int k = 0; k < 2; ++k)
-        if (call.word[k] == 0) {
-            errno = EINVAL;
+        if (!bridge_required_pointer(call, k)) {
             *error = bridge_signed(0);
             return false;
         }
@@ -80,7 +79,7 @@ NodeRef builtin_strdup(NodeRef app) {
     BridgeCall call;
     if (!bridge_take(call, std::move(app), "T")) return bridge_error();
     const char* src = bridge_pointer<const char>(call, 0);
-    if (!src) return bridge_signed(0);
+    if (!src || bridge_low_address(call, 0)) return bridge_signed(0);
     size_t n = std::strlen(src);
     char* block = static_cast<char*>(std::malloc(n + 1));
     if (block) std::memcpy(block, src, n + 1);
@@ -120,13 +119,14 @@ static char* strbuild_token(char* start, const char* delims, char** saved) {
     return token;
 }
 
-// A null delimiter set refuses the call: 0, errno EINVAL.
+// A delimiter set or a string that names no memory refuses the call: 0,
+// errno EINVAL for a null delimiter set.
 NodeRef builtin_strtok(NodeRef app) {
     static char* saved = nullptr;  // the one process-wide position
     BridgeCall call;
     if (!bridge_take(call, std::move(app), "IT")) return bridge_error();
     const char* delims = bridge_required_pointer<const char>(call, 1);
-    if (!delims) return bridge_signed(0);
+    if (!delims || bridge_low_address(call, 0)) return bridge_signed(0);
     return bridge_address(strbuild_token(bridge_pointer<char>(call, 0), delims, &saved));
 }
 
@@ -134,11 +134,8 @@ NodeRef builtin_strtok_r(NodeRef app) {
     BridgeCall call;
     if (!bridge_take(call, std::move(app), "ITI")) return bridge_error();
     const char* delims = bridge_required_pointer<const char>(call, 1);
-    void* cell = bridge_pointer<void>(call, 2);
-    if (!delims || !cell) {
-        errno = EINVAL;
-        return bridge_signed(0);
-    }
+    void* cell = delims ? bridge_required_pointer<void>(call, 2) : nullptr;
+    if (!cell || bridge_low_address(call, 0)) return bridge_signed(0);
     char* saved = reinterpret_cast<char*>(uintptr_t(memory_load<8>(cell)));
     char* token = strbuild_token(bridge_pointer<char>(call, 0), delims, &saved);
     memory_store<8>(cell, u64(reinterpret_cast<uintptr_t>(saved)));

@@ -1,8 +1,10 @@
 // String building builtins: copying, joining, duplicating and tokenising
 // NUL-terminated strings in memory the program names by integer addresses.
-// Texts (post, hint, zits) are only read. A null destination, source,
-// delimiter set or context cell answers 0 with errno EINVAL, nothing
-// written. Copies measure the source first, so overlapping ranges copy as
+// Texts (post, hint, zits) are only read. A destination, source, string,
+// delimiter set or context cell that names no memory answers 0, nothing
+// written: errno EINVAL for the null address, EFAULT for an integer below
+// the lowest address the host maps (strtok's and strdup's 0 keep their
+// meanings). Copies measure the source first, so overlapping ranges copy as
 // memmove does.
 #pragma once
 

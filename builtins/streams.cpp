@@ -73,6 +73,7 @@ static char* host_tmpnam(char* buffer) {
 NodeRef builtin_tmpnam(NodeRef app) {
     BridgeCall call;
     if (!bridge_take(call, std::move(app), "I")) return bridge_error();
+    if (bridge_low_address(call, 0)) return bridge_address(nullptr);
     int saved = errno;
     char* name = host_tmpnam(bridge_pointer<char>(call, 0));
     if (name) errno = saved;
@@ -97,7 +98,7 @@ NodeRef builtin_setbuf(NodeRef app) {
     FILE* stream = stream_arg(call, 0);
     char* buffer = bridge_pointer<char>(call, 1);
     // The host's own setbuf would assume a buffer of BUFSIZ bytes.
-    if (stream) std::setvbuf(stream, buffer, buffer ? _IOFBF : _IONBF, SETBUF_SIZE);
+    if (stream && !bridge_low_address(call, 1)) std::setvbuf(stream, buffer, buffer ? _IOFBF : _IONBF, SETBUF_SIZE);
     return bridge_unit();
 }
 
@@ -201,7 +202,8 @@ NodeRef builtin_perror(NodeRef app) {
     // The host's perror may fail on the way (reopening a redirected standard
     // error) and change errno; the program sees what the call before left.
     int saved = errno;
-    std::perror(bridge_pointer<const char>(call, 0));  // null: the message alone
+    const char* text = bridge_is_address(call.word[0]) ? bridge_pointer<const char>(call, 0) : nullptr;
+    std::perror(text);  // null: the message alone
     errno = saved;
     return bridge_unit();
 }

@@ -1,20 +1,22 @@
 // Host streams as arguments, and the block I/O, positioning and state
-// builtins over them. A stream is the integer address of a host FILE; the
-// null stream (0) and a null address in a text or buffer place are refused
-// without a host call, errno EINVAL, with the builtin's failure result.
+// builtins over them. A stream is the integer address of a host FILE; a
+// stream, text or buffer that names no memory is refused without a host
+// call, with the builtin's failure result: errno EINVAL for the null stream
+// or address (0), EFAULT for an integer below the lowest address the host
+// maps (bridge_required_pointer).
 #pragma once
 
 #include <cstdio>
 
 #include "bridge.h"
 
-// The stream argument k, or null after setting errno to EINVAL: the host
-// library would crash on a null stream where the bridge promises the host's
-// failure result instead.
+// The stream argument k, or null after setting errno (EINVAL for 0, EFAULT
+// for a small integer): the host library would crash on such a stream where
+// the bridge promises the host's failure result instead.
 FILE* stream_arg(const BridgeCall& call, int k);
 
 // The address argument k (a text or a buffer) as a C pointer, or null after
-// setting errno to EINVAL.
+// setting errno as stream_arg does.
 const char* stream_text_arg(const BridgeCall& call, int k);
 
 // fread buf size count stream: reads up to count elements of size bytes
@@ -45,5 +47,6 @@ NodeRef builtin_ferror(NodeRef app);
 // clearerr stream: clears both indicators; "I".
 NodeRef builtin_clearerr(NodeRef app);
 // fflush stream: writes out the stream's buffer (every stream's for 0);
-// 0, or -1.
+// 0, or -1 (with errno EFAULT for another integer below the lowest
+// address).
 NodeRef builtin_fflush(NodeRef app);

@@ -5,12 +5,13 @@
 #include "bridge.h"
 #include "host.h"
 
-// Takes the arguments by their classes and checks that no text argument is
-// the null address, which names no string. False means "Z".
+// Takes the arguments by their classes and checks that every text argument
+// names memory (not 0, nor an integer below the lowest address): no string
+// lies there. False means "Z".
 static bool strings_take(BridgeCall& call, NodeRef app, const char* classes) {
     if (!bridge_take(call, std::move(app), classes)) return false;
     for (int k = 0; classes[k]; ++k)
-        if (classes[k] == BRIDGE_TEXT && call.word[k] == 0) return false;
+        if (classes[k] == BRIDGE_TEXT && !bridge_is_address(call.word[k])) return false;
     return true;
 }
 

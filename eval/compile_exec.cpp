@@ -887,6 +887,7 @@ private:
         if (view.builtin != nullptr) {
             NodeRef app = whole();
             value_release(head);
+            FailBuiltinRunning running(view.builtin->name);
             NodeRef r = view.builtin->fn(std::move(app));
             if (machine_result_aborts(r.node)) {
                 *final = abort_run(abort_value(std::move(r)));
@@ -1233,6 +1234,7 @@ private:
     // A builtin's call on the top values; false after an abort, with *final
     // the run's value.
     [[gnu::noinline]] bool call_builtin(const Instr& in, Outcome* final) {
+        FailBuiltinRunning running(in.builtin->name);
         NodeRef r = in.builtin->fn(spine(noderef_wrap(in.node), in.c));
         if (machine_result_aborts(r.node)) {
             *final = abort_run(abort_value(std::move(r)));

@@ -11,6 +11,7 @@
 #include "banner.h"
 #include "define.h"
 #include "entry.h"
+#include "fail.h"
 #include "integer.h"
 #include "node.h"
 #include "report.h"
@@ -98,6 +99,8 @@ uint32_t main_run(void* raw) {
 int entry_main(int argc, char** argv, RunEngine engine, CompileCounts* counts) {
     node_heap_policy_apply();
     std::signal(SIGPIPE, SIG_IGN);  // a closed pipe shows as a failed write
+    std::signal(SIGXFSZ, SIG_IGN);  // so does a file past the size limit (EFBIG)
+    fail_signals_install();
     int socket_error = socket_library_start();
     if (socket_error != 0) {
         std::printf("WSAStartup failed: %d\n", socket_error);

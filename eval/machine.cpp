@@ -519,6 +519,7 @@ private:
 // and road, see contract_focus).
 Contractum contract_builtin(const BuiltinEntry& entry, const NodeRef& focus) {
     VORN_ASSERT(entry.fn != nullptr);
+    FailBuiltinRunning running(entry.name);
     NodeRef r = entry.fn(noderef_copy(focus));
     bool abort = machine_result_aborts(r.node);
     return Contractum{std::move(r), abort};
@@ -593,6 +594,7 @@ Contractum contract_focus(MachineContext& context, Frames& frames, NodeRef& focu
             BuiltinFn fn = named->builtin->fn;
             args.clear();
             head = nullptr;
+            FailBuiltinRunning running(named->builtin->name);
             NodeRef r = fn(std::move(focus));
             bool abort = machine_result_aborts(r.node);
             context.forget_definitions();

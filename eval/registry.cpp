@@ -317,6 +317,7 @@ BuiltinTable& builtin_registry() {
             BuiltinEntry& entry = map_builtins_get_or_insert(builtins, string_from_cstr(spec.name));
             entry.arity = spec.arity;
             entry.fn = spec.fn;
+            entry.name = spec.name;
         }
     }
     return builtins;

@@ -2,6 +2,7 @@
 // 255 builtin names to its arity and its implementation.
 #pragma once
 
+#include "fail.h"  // FailBuiltinRunning, which marks a builtin while it runs
 #include "node.h"
 #include "tables.h"
 

@@ -1,5 +1,9 @@
-// Internal failure reports on standard output and the arithmetic trace file.
+// Internal failure reports on standard output, the arithmetic trace file,
+// and the one line a run that ends on a memory fault writes: which builtin
+// was running, kept where builtins are called.
 #pragma once
+
+#include <atomic>
 
 #include "s.h"
 
@@ -21,3 +25,34 @@ void bug_log_append(RtString message);
 // from the next append on; BUG_LOG_FOLDER moves it back. Only tests call it,
 // so that they read a file of their own and not one another user owns.
 void bug_log_set_folder(const char* folder);
+
+// The name of the builtin running now (the innermost, when one runs
+// another), or null; read by the fault handler, which cannot allocate.
+extern std::atomic<const char*> fail_running_builtin;
+
+// Marks the builtin named name (null for none) as running while it lives,
+// and the one it found again when it goes. One store each way: the engines
+// make one around every builtin call that may touch memory at a program's
+// address.
+struct FailBuiltinRunning {
+    const char* outer;
+    explicit FailBuiltinRunning(const char* name) : outer(fail_running_builtin.load(std::memory_order_relaxed)) {
+        fail_running_builtin.store(name, std::memory_order_relaxed);
+    }
+    ~FailBuiltinRunning() { fail_running_builtin.store(outer, std::memory_order_relaxed); }
+    FailBuiltinRunning(const FailBuiltinRunning&) = delete;
+    FailBuiltinRunning& operator=(const FailBuiltinRunning&) = delete;
+};
+
+// The line written to standard error when the run ends on signal: "vorn: "
+// and the signal, the running builtin (fail_running_builtin, or none) and a
+// hint that an integer was used as an address. Written into out (at least
+// FAIL_SIGNAL_LINE_BYTES, cut there) without allocating; answers its length.
+inline constexpr size_t FAIL_SIGNAL_LINE_BYTES = 256;
+size_t fail_signal_line(int signal, const char* builtin, char* out);
+
+// Makes a memory fault (SIGSEGV, SIGBUS) write fail_signal_line to standard
+// error and then end the process on the same signal as before, so the status
+// the shell sees is unchanged. Under AddressSanitizer, which reports such
+// faults itself, does nothing.
+void fail_signals_install();

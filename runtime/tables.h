@@ -23,10 +23,13 @@
 // result node.
 using BuiltinFn = NodeRef (*)(NodeRef app);
 
-// One entry of the builtin table: the arity (0 to 7) and the function.
+// One entry of the builtin table: the arity (0 to 7), the function and the
+// builtin's name as a C string that lives as long as the process (null for
+// entries that tests make), which a fatal signal reports.
 struct BuiltinEntry {
     u8 arity = 0;
     BuiltinFn fn = nullptr;
+    const char* name = nullptr;
 };
 
 // A name in a NameSet. The handle is mutable because inserting an equal

@@ -2,11 +2,21 @@
 // values they convert to, and the result classes.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <netdb.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 
 #include "bridge.h"
+#include "builtin_classes.h"
+#include "capture.h"
 #include "host_fixture.h"
+#include "registry.h"
 
 using namespace host_test;
 
@@ -15,9 +25,18 @@ namespace {
 using BridgeArguments = HostTest;
 using BridgeClasses = HostTest;
 using BridgeConvert = HostTest;
+using BridgeLowAddress = HostTest;
 using BridgePin = HostTest;
 using BridgeResults = HostTest;
 using BridgeTake = HostTest;
+
+// The implementation registered under name.
+BuiltinFn builtin_named(const std::string& name) {
+    for (const BuiltinSpec& spec : BUILTIN_SPECS)
+        if (name == spec.name) return spec.fn;
+    ADD_FAILURE() << "no builtin " << name;
+    return nullptr;
+}
 
 TEST_F(BridgeArguments, ReadsTheSpineRightToLeft) {
     NodeRef a = leaf("1"), b = leaf("2"), c = leaf("3");
@@ -201,6 +220,168 @@ TEST_F(BridgePin, DroppedPairsLeaveABoundedNumberOfCopies) {
     EXPECT_LT(bridge_pinned_count(), 200);
     EXPECT_STREQ(kept, "[kept[k]]");  // its pair is still held
     EXPECT_EQ(pin_pair(held), kept);
+}
+
+// The lowest address the host maps: vm.mmap_min_addr, but never below the
+// first page; 0, the small integers and the page below it name no memory,
+// while a wild address above it stays the program's own to pass.
+TEST_F(BridgeLowAddress, IsTheHostsLowestMappableAddress) {
+    u64 host = 65536;
+    std::ifstream("/proc/sys/vm/mmap_min_addr") >> host;
+    u64 lowest = std::max<u64>(host, 4096);
+    EXPECT_EQ(bridge_lowest_address(), lowest);
+    struct Case {
+        u64 word;
+        bool address, low;
+    } cases[] = {
+        {0, false, false},          {1, false, true},           {42, false, true},
+        {lowest - 1, false, true},  {lowest, true, false},      {~u64(0), true, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(bridge_is_address(c.word), c.address) << c.word;
+        EXPECT_EQ(bridge_is_low(c.word), c.low) << c.word;
+    }
+}
+
+// Each family's answer to a small integer in an address place, every other
+// argument sound: the failure result the null address gets, errno EFAULT
+// where the builtin sets errno (0: left alone), and nothing read or written.
+TEST_F(BridgeLowAddress, GetsTheFailureResultAndTouchesNothing) {
+    char buffer[64] = "1.2.3.4";
+    char before[sizeof buffer];
+    std::memcpy(before, buffer, sizeof buffer);
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    NodeRef low = num(42), b = addr(buffer), s = addr(file), zero = num(0);
+    struct Case {
+        const char* name;
+        std::vector<NodeRef> args;
+        std::string answer;
+        int error;
+    } cases[] = {
+        // strings
+        {"strlen", {num(7)}, "Z", 0},
+        {"strcmp", {post("a"), low}, "Z", 0},
+        {"strchr", {low, num('a')}, "Z", 0},
+        // memory blocks
+        {"memcpy", {num(8), num(9), num(4)}, "Z", 0},
+        {"memcpy", {b, low, num(4)}, "Z", 0},
+        {"memset", {low, zero, num(1)}, "Z", 0},
+        {"memcmp", {b, low, num(1)}, "Z", 0},
+        {"bzero", {low, num(1)}, "Z", 0},
+        {"realloc", {low, num(8)}, "0", EFAULT},
+        {"free", {low}, "I", 0},
+        // streams
+        {"puts", {low}, "01", EFAULT},
+        {"fputs", {num(5), s}, "01", EFAULT},
+        {"fputs", {b, low}, "01", EFAULT},
+        {"fputc", {num('a'), low}, "01", EFAULT},
+        {"fgets", {b, num(10), low}, "0", EFAULT},
+        {"fgets", {low, num(10), s}, "0", EFAULT},
+        {"fread", {low, num(1), num(1), s}, "0", EFAULT},
+        {"fwrite", {low, num(1), num(1), s}, "0", EFAULT},
+        {"fopen", {post("/"), low}, "0", EFAULT},
+        {"fdopen", {num(1), low}, "0", EFAULT},
+        {"fgetpos", {s, low}, "01", EFAULT},
+        {"fflush", {low}, "01", EFAULT},
+        {"fclose", {low}, "01", EFAULT},
+        {"setbuf", {s, low}, "I", EFAULT},
+        {"tmpnam", {low}, "0", EFAULT},
+        // time
+        {"time", {low}, "01", EFAULT},
+        {"ctime", {low}, "0", EFAULT},
+        {"gmtime", {low}, "0", EFAULT},
+        {"mktime", {low}, "01", EFAULT},
+        {"strftime", {b, num(64), post("%Y"), low}, "0", EFAULT},
+        // directories
+        {"opendir", {low}, "0", EFAULT},
+        {"readdir", {low}, "0", EFAULT},
+        {"closedir", {low}, "01", EFAULT},
+        // parsing and building
+        {"atoi", {low}, "0", EFAULT},
+        {"strtol", {post("12"), low, num(10)}, "0", EFAULT},
+        {"strcpy", {low, post("a")}, "0", EFAULT},
+        {"strcpy", {b, low}, "0", EFAULT},
+        {"strncat", {b, low, num(1)}, "0", EFAULT},
+        {"strtok", {low, post(" ")}, "0", EFAULT},
+        {"strtok_r", {b, post(" "), low}, "0", EFAULT},
+        {"strdup", {low}, "0", EFAULT},
+        // process
+        {"system", {low}, "01", EFAULT},
+        {"getenv", {low}, "0", EFAULT},
+        // sockets, address texts and the resolver (which keeps errno)
+        {"inet_pton", {num(2), low, b}, "01", EFAULT},
+        {"inet_pton", {num(2), b, low}, "01", EFAULT},
+        {"inet_ntop", {num(2), low, b, num(16)}, "0", EFAULT},
+        {"gethostname", {low, num(16)}, "01", EFAULT},
+        {"fd_set", {num(3), low}, "I", EFAULT},
+        {"accept", {num(3), zero, low}, "01", EFAULT},
+        {"recvfrom", {num(3), b, num(1), zero, b, low}, "01", EFAULT},
+        {"sendto", {num(3), low, num(1), zero, zero, zero}, "01", EFAULT},
+        {"getaddrinfo", {low, zero, zero, b}, text(num(EAI_FAIL)), 0},
+        {"getaddrinfo", {zero, b, zero, low}, text(num(EAI_FAIL)), 0},
+        {"getnameinfo", {low, num(16), b, num(16), zero, zero, zero}, text(num(EAI_FAIL)), 0},
+        {"freeaddrinfo", {low}, "I", 0},
+        // byte images
+        {"post", {low, num(3)}, "Z", 0},
+        {"copy", {post("abc"), low}, "Z", 0},
+    };
+    for (const Case& c : cases) {
+        errno = 0;
+        EXPECT_EQ(answer(builtin_named(c.name), c.args), c.answer) << c.name;
+        EXPECT_EQ(errno, c.error) << c.name;
+    }
+    errno = 0;
+    EXPECT_EQ(real_leaf_value(call(builtin_named("frexp"), {real(3.0), low})), 0.0);
+    EXPECT_EQ(errno, EFAULT);
+    EXPECT_EQ(real_leaf_value(call(builtin_named("strtod"), {post("2.5"), low})), 0.0);
+    EXPECT_EQ(std::memcmp(buffer, before, sizeof buffer), 0);
+    EXPECT_EQ(std::ftell(file), 0);
+    std::fclose(file);
+}
+
+// Calls every builtin of calls in one child, in order, writing each name
+// before its call where the test reads it (the builtins' own descriptors 0
+// to 2 lead nowhere); answers the name of the call that did not come back
+// ("" when all did).
+std::string bridge_faulting_call(const std::vector<std::pair<std::string, std::vector<NodeRef>>>& calls) {
+    std::fflush(nullptr);
+    ChildOutcome child = capture_child([&] {
+        int names = dup(1);
+        int null_fd = open("/dev/null", O_RDWR);
+        for (int fd = 0; fd < 3; ++fd) dup2(null_fd, fd);
+        for (const auto& [name, args] : calls) {
+            std::string line = name + "\n";
+            if (write(names, line.data(), line.size()) != ssize_t(line.size())) _exit(2);
+            call(builtin_named(name), args);
+        }
+    });
+    if (child.signal == 0 && child.status == 0) return "";
+    child.out.pop_back();  // the last name's newline
+    return child.out.substr(child.out.rfind('\n') + 1);
+}
+
+// Every builtin that takes its arguments through the bridge, but the raw
+// accessors (which read what they are told) and exit, given a small
+// integer for every argument that is not a real: it answers without a fault.
+TEST_F(BridgeLowAddress, NoBridgeBuiltinFaultsOnSmallIntegers) {
+    std::vector<std::pair<std::string, std::string>> bridged;  // name, classes
+    for (const BuiltinSpec& spec : BUILTIN_SPECS) {
+        std::string classes, name = spec.name;
+        if (name.rfind("ref", 0) == 0 || name == "exit") continue;
+        if (builtin_classes_probe(spec.fn, spec.arity, &classes) && !classes.empty())
+            bridged.emplace_back(name, classes);
+    }
+    EXPECT_GT(bridged.size(), 120u);
+    for (u64 w : {u64(1), u64(42), bridge_lowest_address() - 1}) {
+        std::vector<std::pair<std::string, std::vector<NodeRef>>> calls;
+        for (const auto& [name, classes] : bridged) {
+            std::vector<NodeRef> args;
+            for (char c : classes) args.push_back(c == BRIDGE_REAL ? real(1.0) : unum(w));
+            calls.emplace_back(name, std::move(args));
+        }
+        EXPECT_EQ(bridge_faulting_call(calls), "") << "on " << w;
+    }
 }
 
 TEST_F(BridgeResults, TextsOfEachClass) {

@@ -3,7 +3,9 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <fstream>
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include "capture.h"
@@ -43,6 +45,78 @@ TEST(TraceFile, UnopenableFileSkipsTheLine) {
     EXPECT_TRUE(S_ISDIR(st.st_mode));
     rmdir(trace.file().c_str());
 }
+
+// The line of a memory fault: the signal, and the builtin running with the
+// hint, or that none was.
+TEST(FaultLine, NamesTheSignalAndTheBuiltin) {
+    std::string long_name(400, 'x');
+    struct Case {
+        int signal;
+        const char* builtin;
+        std::string line;
+    } cases[] = {
+        {SIGSEGV, "refk",
+         "vorn: SIGSEGV (segmentation fault) in builtin refk: was an integer used as an address? Such an "
+         "address names no memory of the program\n"},
+        {SIGBUS, "fgets",
+         "vorn: SIGBUS (bus error) in builtin fgets: was an integer used as an address? Such an address "
+         "names no memory of the program\n"},
+        {SIGSEGV, nullptr, "vorn: SIGSEGV (segmentation fault) outside every builtin\n"},
+        {SIGSEGV, long_name.c_str(), ""},
+    };
+    for (const Case& c : cases) {
+        char out[FAIL_SIGNAL_LINE_BYTES];
+        std::string line(out, fail_signal_line(c.signal, c.builtin, out));
+        if (c.line.empty()) {  // cut at the buffer, still one line
+            EXPECT_EQ(line.size(), FAIL_SIGNAL_LINE_BYTES);
+            EXPECT_EQ(line.find('\n'), line.size() - 1);
+        } else {
+            EXPECT_EQ(line, c.line);
+        }
+    }
+}
+
+#ifndef VORN_SANITIZED  // the sanitizer handles memory faults itself
+// Reads the byte at address, which names no memory of the test's.
+void fail_read_at(uintptr_t address) {
+    volatile uintptr_t at = address;
+    (void)*reinterpret_cast<volatile const char*>(at);
+}
+
+// A fault the host finds writes the line naming the builtin marked running
+// (the outer one again once an inner one has returned), then ends the
+// process on the same signal; a signal raised on purpose writes nothing.
+TEST(FaultLine, HandlerWritesTheLineThenEndsOnTheSignal) {
+    ChildOutcome segv = capture_child([] {
+        fail_signals_install();
+        FailBuiltinRunning outer("load");
+        { FailBuiltinRunning inner("refk"); }
+        fail_read_at(16);
+    });
+    EXPECT_EQ(segv.signal, SIGSEGV);
+    char line[FAIL_SIGNAL_LINE_BYTES];
+    EXPECT_EQ(segv.err, std::string(line, fail_signal_line(SIGSEGV, "load", line)));
+
+    // A page mapped past the end of an empty file: SIGBUS.
+    ChildOutcome bus = capture_child([] {
+        fail_signals_install();
+        std::FILE* file = std::tmpfile();
+        void* page = mmap(nullptr, 4096, PROT_READ, MAP_SHARED, fileno(file), 0);
+        FailBuiltinRunning running("fgetc");
+        if (page != MAP_FAILED) fail_read_at(reinterpret_cast<uintptr_t>(page));
+    });
+    EXPECT_EQ(bus.signal, SIGBUS);
+    EXPECT_EQ(bus.err, std::string(line, fail_signal_line(SIGBUS, "fgetc", line)));
+
+    ChildOutcome raised = capture_child([] {
+        fail_signals_install();
+        FailBuiltinRunning running("raise");
+        std::raise(SIGSEGV);
+    });
+    EXPECT_EQ(raised.signal, SIGSEGV);
+    EXPECT_EQ(raised.err, "");
+}
+#endif
 
 TEST(TraceFileDeath, MessageMustEndWithNewline) {
     EXPECT_DEATH(bug_log_append(string_make_empty()), "ASSERTION FAILED:fail:[0-9]+\n");

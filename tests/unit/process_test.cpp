@@ -160,11 +160,19 @@ TEST_F(ProcessSystem, RunsTheShellAndAnswersItsCode) {
     EXPECT_EQ(answer(builtin_system, {real(0.0)}), "Z");
 }
 
-TEST_F(ProcessSystem, TheChildSeesBrokenPipesAgain) {
-    // SIGPIPE is ignored by the interpreter; the command gets it back.
-    signal(SIGPIPE, SIG_IGN);
-    EXPECT_EQ(answer(builtin_system, {post("kill -PIPE $$")}), "141");
-    signal(SIGPIPE, SIG_DFL);
+TEST_F(ProcessSystem, TheChildSeesBrokenPipesAndFileLimitsAgain) {
+    // SIGPIPE and SIGXFSZ are ignored by the interpreter; the command gets
+    // them back at their defaults.
+    struct Case {
+        int signal;
+        const char* command;
+        const char* code;
+    } cases[] = {{SIGPIPE, "kill -PIPE $$", "141"}, {SIGXFSZ, "kill -XFSZ $$", "153"}};
+    for (const Case& c : cases) {
+        signal(c.signal, SIG_IGN);
+        EXPECT_EQ(answer(builtin_system, {post(c.command)}), c.code) << c.command;
+        signal(c.signal, SIG_DFL);
+    }
 }
 
 }  // namespace

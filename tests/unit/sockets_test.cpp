@@ -141,7 +141,7 @@ TEST(SocketRegistry, NamesAndArities) {
 }
 
 // Every builtin with harmless valid arguments, its classes and widths as
-// each builtin's contract gives them (H handle, W whole, C
+// each builtin's contract gives them (H handle, W whole, A address, C
 // closesocket's 32 bits, i int, L length, u u32, s u16, Z size).
 struct Row {
     BuiltinFn fn;
@@ -154,6 +154,7 @@ SocketWidth width_of(char c) {
     switch (c) {
         case 'H': return WIDTH_HANDLE;
         case 'W': return WIDTH_WHOLE;
+        case 'A': return WIDTH_ADDRESS;
         case 'C': return WIDTH_HANDLE32;
         case 'i': return WIDTH_INT;
         case 'L': return WIDTH_LENGTH;
@@ -177,12 +178,12 @@ TEST_F(SocketClasses, EveryArgumentInOrderWithNoHostCall) {
         Row row;
     } rows[] = {
         {SOCKET_SOCKET, {builtin_socket, "III", "iii", {none, none, none}}},
-        {SOCKET_BIND, {builtin_bind, "III", "HWi", {none, zero, zero}}},
+        {SOCKET_BIND, {builtin_bind, "III", "HAi", {none, zero, zero}}},
         {SOCKET_LISTEN, {builtin_listen, "II", "Hi", {none, zero}}},
-        {SOCKET_ACCEPT, {builtin_accept, "III", "HWW", {none, zero, zero}}},
-        {SOCKET_CONNECT, {builtin_connect, "III", "HWi", {none, zero, zero}}},
-        {SOCKET_GETPEERNAME, {builtin_getpeername, "III", "HWW", {none, zero, zero}}},
-        {SOCKET_SETSOCKOPT, {builtin_setsockopt, "IIIII", "HiiWi", {none, zero, zero, zero, zero}}},
+        {SOCKET_ACCEPT, {builtin_accept, "III", "HAA", {none, zero, zero}}},
+        {SOCKET_CONNECT, {builtin_connect, "III", "HAi", {none, zero, zero}}},
+        {SOCKET_GETPEERNAME, {builtin_getpeername, "III", "HAA", {none, zero, zero}}},
+        {SOCKET_SETSOCKOPT, {builtin_setsockopt, "IIIII", "HiiAi", {none, zero, zero, zero, zero}}},
         {SOCKET_SHUTDOWN, {builtin_shutdown, "II", "Hi", {none, zero}}},
         {SOCKET_CLOSESOCKET, {builtin_closesocket, "I", "C", {none}}},
         {SOCKET_GETHOSTNAME, {builtin_gethostname, "II", "WL", {buffer_at, num(sizeof buffer)}}},
@@ -196,10 +197,10 @@ TEST_F(SocketClasses, EveryArgumentInOrderWithNoHostCall) {
         {SOCKET_FD_SET, {builtin_fd_set, "II", "WW", {num(7), set_at}}},
         {SOCKET_INET_NTOP, {builtin_inet_ntop, "IIII", "iWWZ", {num(AF_INET), a_at, buffer_at, num(16)}}},
         {SOCKET_INET_PTON, {builtin_inet_pton, "III", "iWW", {none, addr(dotted), buffer_at}}},
-        {SOCKET_SEND, {builtin_send, "ITII", "HWLi", {none, bytes, zero, zero}}},
-        {SOCKET_SENDTO, {builtin_sendto, "ITIIII", "HWLiWi", {none, bytes, zero, zero, zero, zero}}},
-        {SOCKET_RECV, {builtin_recv, "IIII", "HWLi", {none, zero, zero, zero}}},
-        {SOCKET_RECVFROM, {builtin_recvfrom, "IIIIII", "HWLiWW", {none, zero, zero, zero, zero, zero}}},
+        {SOCKET_SEND, {builtin_send, "ITII", "HALi", {none, bytes, zero, zero}}},
+        {SOCKET_SENDTO, {builtin_sendto, "ITIIII", "HALiAi", {none, bytes, zero, zero, zero, zero}}},
+        {SOCKET_RECV, {builtin_recv, "IIII", "HALi", {none, zero, zero, zero}}},
+        {SOCKET_RECVFROM, {builtin_recvfrom, "IIIIII", "HALiAA", {none, zero, zero, zero, zero, zero}}},
         {SOCKET_GETADDRINFO, {builtin_getaddrinfo, "IIII", "WWWW", {zero, zero, zero, slot_at}}},
         {SOCKET_FREEADDRINFO, {builtin_freeaddrinfo, "I", "W", {zero}}},
         {SOCKET_GETNAMEINFO,
@@ -241,6 +242,9 @@ TEST(SocketWidths, Narrowing) {
     } cases[] = {
         {WIDTH_WHOLE, u64(TWO_32 + 7), true, TWO_32 + 7, 0},
         {WIDTH_WHOLE, u64(-1), true, -1, 0},
+        {WIDTH_ADDRESS, 0, true, 0, 0},  // the null address means "none" to the host
+        {WIDTH_ADDRESS, 42, false, 0, EFAULT},
+        {WIDTH_ADDRESS, u64(-1), true, -1, 0},  // a wild address stays the program's
         {WIDTH_HANDLE, 7, true, 7, 0},
         {WIDTH_HANDLE, u64(-1), true, -1, 0},  // fits an int: the host refuses it
         {WIDTH_HANDLE, u64(TWO_32 + 7), false, 0, EBADF},
