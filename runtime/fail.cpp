@@ -71,7 +71,7 @@ size_t fail_signal_line(int signal, const char* builtin, char* out) {
 // the program's own raise among them, sent) and returns; the handler was
 // reset to the default on entry, so the signal raised again ends the process
 // once the handler is left.
-static void fail_on_fault(int signal, siginfo_t* info, void*) {
+[[maybe_unused]] static void fail_on_fault(int signal, siginfo_t* info, void*) {
     if (info->si_code > 0) {
         char line[FAIL_SIGNAL_LINE_BYTES];
         size_t n = fail_signal_line(signal, fail_running_builtin.load(std::memory_order_relaxed), line);
