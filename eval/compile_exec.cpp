@@ -575,7 +575,14 @@ private:
 
     // A closed value: its pair with a head above it needs no reduction below
     // and frees no letter.
-    static bool quiet(Node* n) { return node_is_value(n) && node_free_mask(n) == 0; }
+    static bool quiet(Node* n) {
+        // A tagged pair (not data) is read off its header: no redex below
+        // and an arity of 1 or more.
+        unsigned tag = node_tag(n);
+        if (tag != 0 && tag != TAG_DATA && !node_is_leaf(n))
+            return !node_has_redex_below(n) && i64(tag & 0x3F) - ARITY_BIAS >= 1 && node_free_mask(n) == 0;
+        return node_is_value(n) && node_free_mask(n) == 0;
+    }
 
     // Pops the n arguments of an application that needs more into a spine
     // over head, a name of the given arity that frees no letter. While the
