@@ -241,34 +241,13 @@ private:
     // ones) replaced by the leaf of the same index: the nodes above them
     // are rebuilt, the rest shared.
     NodeRef replace_nodes(Node* t, const std::vector<Node*>& points, const std::vector<Node*>& leaves) {
-        std::vector<std::pair<Node*, bool>> pending{{t, false}};
-        std::vector<NodeRef> built;
-        while (!pending.empty()) {
-            auto [n, children_done] = pending.back();
-            pending.pop_back();
-            if (children_done) {
-                NodeRef right = std::move(built.back());
-                built.pop_back();
-                NodeRef left = std::move(built.back());
-                built.pop_back();
-                if (left.node == pair_left(n) && right.node == pair_right(n))
-                    built.push_back(noderef_wrap(n));
-                else
-                    built.push_back(node_make_tagged_app(std::move(left), std::move(right)));
-                continue;
-            }
+        auto stand_for = [&](Node* n) -> Node* {
             auto at = std::find(points.begin(), points.end(), n);
-            if (at != points.end()) {
-                built.push_back(noderef_wrap(leaves[size_t(at - points.begin())]));
-            } else if (node_is_leaf(n) || node_tag(n) == TAG_DATA || (node_free_mask(n) == 0 && !core_made(run_, n))) {
-                built.push_back(noderef_wrap(n));
-            } else {
-                pending.push_back({n, true});
-                pending.push_back({pair_right(n), false});
-                pending.push_back({pair_left(n), false});
-            }
-        }
-        return std::move(built.back());
+            if (at != points.end()) return leaves[size_t(at - points.begin())];
+            if (node_is_leaf(n) || node_tag(n) == TAG_DATA || (node_free_mask(n) == 0 && !core_made(run_, n))) return n;
+            return nullptr;
+        };
+        return core_rebuild(t, stand_for, true);
     }
 
     // Where a path that handed its term to the machine goes on with the
@@ -802,9 +781,11 @@ private:
         finish(tail);
     }
 
-    // A local that a spine's arguments name twice or more holds its small
-    // integer as one leaf from here on, which every place takes, as the
-    // machine's substitution puts one leaf in each.
+    // A local that a spine's arguments hold twice or more (each itself, or
+    // inside a spine that goes into this one) holds its small integer as
+    // one leaf from here on, which every place takes, as the machine's
+    // substitution puts one leaf in each. Letters in computations the
+    // spine holds only the value of do not count.
     void box_repeated_locals(Node* const* args, int n, const Scope& scope) {
         int seen[26] = {};
         std::vector<const Node*> pending(args, args + n);
@@ -814,10 +795,16 @@ private:
             if (u8 x = core_letter(a)) {
                 if (++seen[x - 'a'] == 2 && scope.of(x) >= 0 && held_.test(uint32_t(scope.of(x))))
                     emit(Instr(Op::BOX, uint32_t(scope.of(x))));
-            } else if (!node_is_leaf(a) && node_tag(a) != TAG_DATA && free_letters(a) != 0) {
-                pending.push_back(pair_left(a));
-                pending.push_back(pair_right(a));
+                continue;
             }
+            Node* head = nullptr;
+            Node* inner[MAX_ARGS];
+            int k = 0;
+            if (node_is_leaf(a) || node_tag(a) == TAG_DATA || free_letters(a) == 0 ||
+                !core_spine_parts(const_cast<Node*>(a), &head, inner, &k) || !node_is_leaf(head) ||
+                core_letter(head) != 0 || node_tagged_arity(head) <= k)
+                continue;
+            pending.insert(pending.end(), inner, inner + k);
         }
     }
 

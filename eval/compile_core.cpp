@@ -386,30 +386,9 @@ Node* core_keep(Run& run, NodeRef term) {
 }
 
 NodeRef core_copy_made(const Run& run, Node* t) {
-    if (!core_made(run, t) || node_is_leaf(t)) return noderef_wrap(t);
-    // Made pairs are rebuilt after their children, in postorder; what the
-    // program owns is shared. A made term is as deep as the compiler made
-    // it, which bounds nothing: the walk keeps its own stack.
-    std::vector<std::pair<Node*, bool>> pending{{t, false}};
-    std::vector<NodeRef> built;
-    while (!pending.empty()) {
-        auto [n, children_done] = pending.back();
-        pending.pop_back();
-        if (children_done) {
-            NodeRef right = std::move(built.back());
-            built.pop_back();
-            NodeRef left = std::move(built.back());
-            built.pop_back();
-            built.push_back(node_make_tagged_app(std::move(left), std::move(right)));
-        } else if (!core_made(run, n) || node_is_leaf(n)) {
-            built.push_back(noderef_wrap(n));
-        } else {
-            pending.push_back({n, true});
-            pending.push_back({pair_right(n), false});
-            pending.push_back({pair_left(n), false});
-        }
-    }
-    return std::move(built.back());
+    // Made pairs are made anew; what the program owns is shared.
+    auto own = [&run](Node* n) { return !core_made(run, n) || node_is_leaf(n) ? n : nullptr; };
+    return core_rebuild(t, own, false);
 }
 
 Node* core_apply(Run& run, Node* head, Node* const* args, int n) {

@@ -245,6 +245,12 @@ public:
     size_t size() const { return size_; }
     // Only ever shrinks: the entries past n are gone (already released).
     void resize(size_t n) { size_ = n; }
+    // Makes room for k more entries above the top, left for the caller to
+    // write.
+    void open(size_t k) {
+        if (size_ + k > limit_) grow(k);
+        size_ += k;
+    }
     // Makes room for k more entries above the top, each fill.
     void extend(size_t k, T fill) {
         if (size_ + k > limit_) grow(k);
@@ -619,7 +625,8 @@ private:
     [[gnu::always_inline]] void call(const Code& code, uint32_t n, bool tail, uint32_t fold = 0) {
         uint32_t base = uint32_t(values_.size() - n);
         if (!tail) {
-            if (fold != 0) base = fold_caller(base, fold);
+            // Only in a deep recursion, where the memory counts.
+            if (fold != 0 && values_.size() >= FOLD_DEPTH) base = fold_caller(base, fold);
             enter(code, base);
             return;
         }
@@ -638,29 +645,30 @@ private:
     // The caller's last dead locals, all unset, are dropped from below its
     // operands for the length of a call; the callee's arguments start at
     // the base returned. do_return puts them back.
-    uint32_t fold_caller(uint32_t args, uint32_t dead) {
+    [[gnu::noinline]] uint32_t fold_caller(uint32_t args, uint32_t dead) {
         Frame& caller = frames_.back();
         uint32_t from = caller.base + caller.code->locals;
-        // Only in a deep recursion, where the memory counts; and not when
-        // more values would move than locals go, unless every local goes,
-        // two or more.
+        // Not when more values would move than locals go, unless every
+        // local goes, two or more.
         size_t top = values_.size();
-        if (top < FOLD_DEPTH || (top - from > dead && (dead != caller.code->locals || dead < 2))) return args;
-        for (size_t i = from; i < values_.size(); ++i) values_[i - dead] = values_[i];
-        values_.resize(values_.size() - dead);
+        if (top - from > dead && (dead != caller.code->locals || dead < 2)) return args;
+        Value* v = &values_[0];
+        for (size_t i = from; i < top; ++i) v[i - dead] = v[i];
+        values_.resize(top - dead);
         caller.pc |= FOLDED | (dead << FOLDED_SHIFT);
         return args - dead;
     }
 
     // A folded caller's locals back below its operands, unset.
-    void unfold_caller(Frame& caller) {
+    [[gnu::noinline]] void unfold_caller(Frame& caller) {
         uint32_t dead = (caller.pc & ~FOLDED) >> FOLDED_SHIFT;
+        caller.pc &= PC_BITS;
         size_t from = caller.base + caller.code->locals - dead;
         size_t top = values_.size();
-        values_.extend(dead, UNSET_LOCAL);
-        for (size_t i = top; i-- > from;) values_[i + dead] = values_[i];
-        for (uint32_t i = 0; i < dead; ++i) values_[from + i] = UNSET_LOCAL;
-        caller.pc &= PC_BITS;
+        values_.open(dead);
+        Value* v = &values_[0];
+        for (size_t i = top; i > from; --i) v[i - 1 + dead] = v[i - 1];
+        for (size_t i = from; i < from + dead; ++i) v[i] = UNSET_LOCAL;
     }
 
     // Puts copies of the k values below the top n values of the stack.

@@ -11,6 +11,24 @@
 // value, an operand, the value of a function called with exactly its
 // arguments. Whatever code cannot do exactly as the machine would, it hands
 // to the machine as the term the machine would hold there.
+//
+// Three rules hold on every path:
+// - Identity. A node code hands to a program is the program's own node,
+//   taken where the machine would take it from the text, or a node made at
+//   the moment the machine would make it. What the compiler builds (core
+//   forms, contractions' results, block bodies) is marked made by core_keep
+//   and is never handed out as it is: own_node refuses it, a made closed
+//   value is built anew at each run, and a template copies its made
+//   subterms at each instantiation (core_copy_made).
+// - Code bounded by the text. A block is found by what it computes (its
+//   path, parameters and body; see block_body_hash), never by the site that
+//   asked for it, so a recursion through data compiles one block; past a
+//   bound proportional to the text read (see CompileCounts) nothing more is
+//   compiled and new sites go to the machine.
+// - Memory. What code stores into a term holds no more than the machine's
+//   term: a small integer a term holds in several places is one leaf
+//   (TermBoxes), a record of one value takes a pair's size, and a record
+//   whose term is made holds the term in place of its values.
 #pragma once
 
 #include <deque>
@@ -22,6 +40,7 @@
 #include "machine.h"
 #include "node.h"
 #include "registry.h"
+#include "tag.h"
 
 // ---------------------------------------------------------------------------
 // Values
@@ -466,6 +485,40 @@ inline bool core_made(const Run& run, const Node* n) { return run.made.count(n) 
 // A new copy of t in which every node the compiler made is new, the rest
 // shared: what a term for the machine holds in place of a made subterm.
 NodeRef core_copy_made(const Run& run, Node* t);
+
+// t rebuilt after its children, in postorder, with a stack of its own (a
+// term bounds no depth): stand_for(n) names the node that stands for n
+// whole, shared as it is, or null to rebuild the pair n from its rebuilt
+// children. With keep_unchanged, a pair whose children come back as they
+// were is kept rather than made anew.
+template <class StandFor>
+NodeRef core_rebuild(Node* t, StandFor stand_for, bool keep_unchanged) {
+    std::vector<std::pair<Node*, bool>> pending{{t, false}};
+    std::vector<NodeRef> built;
+    while (!pending.empty()) {
+        auto [n, children_done] = pending.back();
+        pending.pop_back();
+        if (!children_done) {
+            if (Node* whole = stand_for(n)) {
+                built.push_back(noderef_wrap(whole));
+            } else {
+                pending.push_back({n, true});
+                pending.push_back({pair_right(n), false});
+                pending.push_back({pair_left(n), false});
+            }
+            continue;
+        }
+        NodeRef right = std::move(built.back());
+        built.pop_back();
+        NodeRef left = std::move(built.back());
+        built.pop_back();
+        if (keep_unchanged && left.node == pair_left(n) && right.node == pair_right(n))
+            built.push_back(noderef_wrap(n));
+        else
+            built.push_back(node_make_tagged_app(std::move(left), std::move(right)));
+    }
+    return std::move(built.back());
+}
 
 // A new term (head a1 ... an), kept in run.terms.
 Node* core_apply(Run& run, Node* head, Node* const* args, int n);
