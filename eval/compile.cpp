@@ -240,10 +240,24 @@ private:
     // t with each node of points (subterms of t naming a letter, or made
     // ones) replaced by the leaf of the same index: the nodes above them
     // are rebuilt, the rest shared.
-    NodeRef replace_nodes(Node* t, const std::vector<Node*>& points, const std::vector<Node*>& leaves) {
+    // With each_place, a node that points holds k times (a subterm the
+    // text shares between k places) takes a leaf of its own at each of its
+    // first k places, as substitution builds each place anew.
+    NodeRef replace_nodes(Node* t, const std::vector<Node*>& points, const std::vector<Node*>& leaves,
+                          bool each_place = false) {
+        std::vector<bool> taken(points.size());
         auto stand_for = [&](Node* n) -> Node* {
             auto at = std::find(points.begin(), points.end(), n);
-            if (at != points.end()) return leaves[size_t(at - points.begin())];
+            if (at != points.end()) {
+                size_t i = size_t(at - points.begin());
+                if (each_place) {
+                    size_t j = i;
+                    while (j < points.size() && (points[j] != n || taken[j])) ++j;
+                    if (j < points.size()) i = j;
+                    taken[i] = true;
+                }
+                return leaves[i];
+            }
             if (node_is_leaf(n) || node_tag(n) == TAG_DATA || (node_free_mask(n) == 0 && !core_made(run_, n))) return n;
             return nullptr;
         };
@@ -474,12 +488,16 @@ private:
                 leaves.push_back(core_letter_leaf(run_, x));
                 expression(part, scope, live | needs(t, scope), false);
             }
-            lambda = core_keep(run_, replace_nodes(lambda, parts, leaves));
+            lambda = core_keep(run_, replace_nodes(lambda, parts, leaves, true));
         }
         if (holds_made_value(lambda)) throw CannotCompile{};
         Template tpl;
         tpl.term = lambda;
         uint32_t free = free_letters(lambda);
+        // Every value made for a part goes into the closure: none is left
+        // on the stack unowned.
+        for (u8 x : held)
+            if (!(free & bit(x))) throw CannotCompile{};
         for (int i = 0; i < 26; ++i) {
             if (!(free & (uint32_t(1) << i))) continue;
             u8 x = u8('a' + i);
