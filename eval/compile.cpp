@@ -557,19 +557,28 @@ private:
     // Whether t, which names a local, is a value whatever values the
     // locals hold: a lambda, or a name short of arguments applied to
     // locals, closed values and such values.
+    // A walk with its own stack: such values nest as deep as the text.
     static bool hoistable(const Node* t) {
-        if (node_binder_kind(t) == 'u') return true;
-        Node* head = nullptr;
-        Node* args[MAX_ARGS];
-        int k = 0;
-        if (node_binder_kind(t) != 'o' || !core_spine_parts(const_cast<Node*>(t), &head, args, &k) || k == 0 ||
-            !node_is_leaf(head) || core_letter(head) != 0 || node_tag(head) == TAG_DATA)
-            return false;
-        i64 arity = node_tagged_arity(head);
-        if (arity <= k || arity >= ARITY_MAX) return false;
-        for (int i = 0; i < k; ++i) {
-            if (core_letter(args[i]) != 0) continue;
-            if (free_letters(args[i]) == 0 ? !node_is_value(args[i]) : !hoistable(args[i])) return false;
+        std::vector<const Node*> pending{t};
+        while (!pending.empty()) {
+            const Node* n = pending.back();
+            pending.pop_back();
+            if (node_binder_kind(n) == 'u') continue;
+            Node* head = nullptr;
+            Node* args[MAX_ARGS];
+            int k = 0;
+            if (node_binder_kind(n) != 'o' || !core_spine_parts(const_cast<Node*>(n), &head, args, &k) || k == 0 ||
+                !node_is_leaf(head) || core_letter(head) != 0 || node_tag(head) == TAG_DATA)
+                return false;
+            i64 arity = node_tagged_arity(head);
+            if (arity <= k || arity >= ARITY_MAX) return false;
+            for (int i = 0; i < k; ++i) {
+                if (core_letter(args[i]) != 0) continue;
+                if (free_letters(args[i]) != 0)
+                    pending.push_back(args[i]);
+                else if (!node_is_value(args[i]))
+                    return false;
+            }
         }
         return true;
     }
