@@ -39,13 +39,16 @@ NodeRef cray_get(NodeRef c, i64 i) {
     return noderef_wrap(element);
 }
 
+// The stored form of v: v with one more reference, or null for a "U" leaf.
+static Node* cray_stored(const NodeRef& v) {
+    if (!cray_value_is_stored(v.node)) return nullptr;
+    node_retain(v.node);
+    return v.node;
+}
+
 void cray_set(NodeRef c, i64 i, NodeRef v) {
     Node* old = leaf_vector_slot(c.node, u64(i));
-    Node* stored = nullptr;
-    if (cray_value_is_stored(v.node)) {
-        stored = v.node;
-        node_retain(stored);  // before the release: v may be the element already there
-    }
+    Node* stored = cray_stored(v);  // before the release: v may be the element already there
     node_release(old);
     leaf_vector_set_slot(c.node, u64(i), stored);
 }
@@ -57,12 +60,7 @@ static NodeRef cray_push(const NodeRef& c, const NodeRef& v, bool at_front) {
     u64 n = node_aux(c.node);
     Node* block = cray_block_new(n + 1);
     cray_copy_slots(block, at_front ? 1 : 0, c.node, n);
-    Node* stored = nullptr;
-    if (cray_value_is_stored(v.node)) {
-        stored = v.node;
-        node_retain(stored);
-    }
-    leaf_vector_set_slot(block, at_front ? 0 : n, stored);
+    leaf_vector_set_slot(block, at_front ? 0 : n, cray_stored(v));
     return noderef_wrap(block);
 }
 
@@ -79,13 +77,6 @@ NodeRef cray_concat(NodeRef a, NodeRef b) {
     cray_copy_slots(block, 0, a.node, na);
     cray_copy_slots(block, na, b.node, nb);
     return noderef_wrap(block);
-}
-
-// The stored form of v: v with one more reference, or null for a "U" leaf.
-static Node* cray_stored(const NodeRef& v) {
-    if (!cray_value_is_stored(v.node)) return nullptr;
-    node_retain(v.node);
-    return v.node;
 }
 
 // c, or the array that takes its slots over when its block cannot hold
