@@ -336,9 +336,7 @@ private:
         keep.set(head);
         arguments(args, c, scope, keep);
         read_local(head, needs(args + c, n - c, scope));
-        Instr apply(Op::APPLY, 0, 0, uint32_t(c));
-        apply.imm = folds();
-        emit(apply);
+        emit(Instr(Op::APPLY, 0, 0, uint32_t(c)));
         uint32_t r = new_slot();
         store(r);
         // The head's letter, free in no argument, names the result.
@@ -756,19 +754,7 @@ private:
         arguments(args, n, scope, tail ? Slots() : live);
         Instr in(tail ? Op::TAIL_CALL : Op::CALL, 0, 0, uint32_t(n));
         in.function = &g;
-        in.imm = folds();
         emit(in);
-    }
-
-    // Which of the frame's locals a call made here may fold away while it
-    // runs: those above the last that holds a value (only it and the
-    // operands matter after the call), as 1 + the locals kept. The call
-    // folds them when they outnumber the operands it would move.
-    uint32_t folds() const {
-        uint32_t live = 0;
-        for (uint32_t i = 0; i < code_.locals; ++i)
-            if (held_.test(i)) live = i + 1;
-        return live + 1;
     }
 
     // A head that needs more arguments than it has: the arguments are
@@ -1312,9 +1298,7 @@ private:
             held_.set(site.head_slot);
             arguments(args, n, scope, tail ? Slots().set(site.head_slot) : keep);
             read_local(site.head_slot, Slots());
-            Instr apply(tail ? Op::TAIL_APPLY : Op::APPLY, 0, 0, uint32_t(n));
-            apply.imm = tail ? 0 : folds();
-            emit(apply);
+            emit(Instr(tail ? Op::TAIL_APPLY : Op::APPLY, 0, 0, uint32_t(n)));
             if (!tail) jumps.push_back(emit(Instr(Op::JUMP)));
             after |= held_;
             held_ = before;
@@ -1391,17 +1375,43 @@ bool fresh_letters(uint32_t mask, int count, u8* out) {
     return true;
 }
 
-}  // namespace
+// Whether an instruction leaves the frame's locals alone: it reads the
+// stack only, and goes on to the next or jumps.
+bool leaves_locals(const Instr& in) {
+    switch (in.op) {
+    case Op::CONST_INT:
+    case Op::CONST_NODE:
+    case Op::JUMP:
+    case Op::CALL:
+    case Op::TAIL_CALL:
+    case Op::APPLY:
+    case Op::TAIL_APPLY:
+    case Op::RETURN:
+    case Op::BUILTIN:
+    case Op::BUILD:
+    case Op::CONST_CLOSURE:
+    case Op::PARTIAL: return true;
+    case Op::ARITH: return in.x.source == Source::STACK && in.y.source == Source::STACK;
+    default: return false;
+    }
+}
 
-namespace {
-
-// A call's imm held 1 + the locals it keeps while the callee runs; now that
-// the frame's size is known it becomes the number it may fold away (0:
-// none).
-void fold_counts(Code& code) {
-    for (Instr& in : code.instrs)
-        if (in.op == Op::CALL || in.op == Op::APPLY)
-            in.imm = in.imm == 0 ? 0 : i64(code.locals) - (in.imm - 1);
+// Marks the instructions from which no path touches a local.
+void mark_quiet(Code& code) {
+    std::vector<Instr>& instrs = code.instrs;
+    for (Instr& in : instrs) in.quiet = leaves_locals(in);
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (size_t i = instrs.size(); i-- > 0;) {
+            Instr& in = instrs[i];
+            if (!in.quiet) continue;
+            bool ends = in.op == Op::RETURN || in.op == Op::TAIL_CALL || in.op == Op::TAIL_APPLY;
+            size_t next = in.op == Op::JUMP ? in.b : i + 1;
+            if (ends || (next < instrs.size() && instrs[next].quiet)) continue;
+            in.quiet = false;
+            changed = true;
+        }
+    }
 }
 
 }  // namespace
@@ -1421,7 +1431,7 @@ bool compile_function(Run& run, Function& f) {
         run.templates.resize(templates);
         return false;
     }
-    fold_counts(f.code);
+    mark_quiet(f.code);
     f.compiled = true;
     run.code_size += f.code.instrs.size();
     return true;

@@ -340,20 +340,22 @@ private:
 
 struct Frame {
     const Code* code;
-    uint32_t pc;  // with FOLDED while locals are folded away for a call
+    uint32_t pc;  // with FOLDED and where its holes were while it is folded
     uint32_t base;
 };
 
-// A frame whose last locals were dead at a call it made: while the callee
-// runs, those values below its operands are folded away (see call), so
-// that a deep recursion keeps no dead locals. The frame's pc then holds
-// FOLDED and the number folded, above its PC_BITS.
+// A deep recursion keeps no holes: once the stack has grown by FOLD_DEPTH
+// values, the frames that wait for a call made since are folded: the unset
+// locals among the first FOLD_SLOTS of each are taken out and the values
+// above moved down, and the frame's pc holds FOLDED and a mask of where the
+// holes were, above its PC_BITS. do_return puts them back, unset, before
+// the frame runs on, unless what it runs then touches no local (quiet): its
+// stack just starts lower. Only frames waiting at the loop's level are
+// folded: what the C++ code holds across a call never moves.
 constexpr uint32_t FOLDED = uint32_t(1) << 31;
 constexpr uint32_t FOLDED_SHIFT = 20;
 constexpr uint32_t PC_BITS = (uint32_t(1) << FOLDED_SHIFT) - 1;
-
-// The values on the stack past which a recursion counts as deep, for
-// folding.
+constexpr uint32_t FOLD_SLOTS = 11;
 constexpr size_t FOLD_DEPTH = 4096;
 
 // What a head found at run time is, for applying it.
@@ -434,11 +436,12 @@ private:
 
     // Runs f on the n values on top of the stack until its frame returns.
     Outcome execute(Function& f, uint32_t n) {
-        size_t saved = stop_;
+        size_t saved = stop_, folded = folded_;
         stop_ = frames_.size();
         enter(f.code, uint32_t(values_.size() - n));
         Outcome r = loop();
         stop_ = saved;
+        folded_ = folded;
         return r;
     }
 
@@ -622,11 +625,10 @@ private:
     }
 
     // Enters f's code with the top n values as its parameters.
-    [[gnu::always_inline]] void call(const Code& code, uint32_t n, bool tail, uint32_t fold = 0) {
+    [[gnu::always_inline]] void call(const Code& code, uint32_t n, bool tail) {
         uint32_t base = uint32_t(values_.size() - n);
         if (!tail) {
-            // Only in a deep recursion, where the memory counts.
-            if (fold != 0 && values_.size() >= FOLD_DEPTH) base = fold_caller(base, fold);
+            if (values_.size() >= fold_mark_) base = fold_frames(base);
             enter(code, base);
             return;
         }
@@ -642,33 +644,56 @@ private:
         frame.pc = 0;
     }
 
-    // The caller's last dead locals, all unset, are dropped from below its
-    // operands for the length of a call; the callee's arguments start at
-    // the base returned. do_return puts them back.
-    [[gnu::noinline]] uint32_t fold_caller(uint32_t args, uint32_t dead) {
-        Frame& caller = frames_.back();
-        uint32_t from = caller.base + caller.code->locals;
-        // Not when more values would move than locals go, unless every
-        // local goes, two or more.
+    // Folds the frames of this execution not folded yet, the caller on top
+    // about to call with the values from args up as the arguments; returns
+    // where those are now.
+    [[gnu::noinline]] uint32_t fold_frames(uint32_t args) {
         size_t top = values_.size();
-        if (top - from > dead && (dead != caller.code->locals || dead < 2)) return args;
         Value* v = &values_[0];
-        for (size_t i = from; i < top; ++i) v[i - dead] = v[i];
-        values_.resize(top - dead);
-        caller.pc |= FOLDED | (dead << FOLDED_SHIFT);
-        return args - dead;
+        Value* out = v + frames_[std::max(folded_, stop_)].base;
+        for (size_t k = std::max(folded_, stop_); k < frames_.size(); ++k) {
+            Frame& f = frames_[k];
+            Value* from = v + f.base;
+            Value* end = k + 1 < frames_.size() ? v + frames_[k + 1].base : v + top;
+            const Code& code = *f.code;
+            // A frame folded for good runs on with fewer values than its
+            // locals: only what it holds is read.
+            uint32_t slots = std::min({code.locals, FOLD_SLOTS, uint32_t(end - from)});
+            uint32_t holes = 0;
+            f.base = uint32_t(out - v);
+            for (uint32_t i = 0; i < slots; ++i) {
+                if (from[i].bits == UNSET_LOCAL.bits)
+                    holes |= uint32_t(1) << i;
+                else
+                    *out++ = from[i];
+            }
+            uint32_t pc = f.pc & PC_BITS;
+            if (holes != 0 && !(pc < code.instrs.size() && code.instrs[pc].quiet))
+                f.pc |= FOLDED | (holes << FOLDED_SHIFT);
+            for (Value* p = from + slots; p < end; ++p) *out++ = *p;
+        }
+        uint32_t shift = uint32_t(v + top - out);
+        values_.resize(top - shift);
+        folded_ = frames_.size();
+        fold_mark_ = values_.size() + FOLD_DEPTH;
+        return args - shift;
     }
 
-    // A folded caller's locals back below its operands, unset.
+    // A folded frame's holes back among its locals, unset.
     [[gnu::noinline]] void unfold_caller(Frame& caller) {
-        uint32_t dead = (caller.pc & ~FOLDED) >> FOLDED_SHIFT;
+        uint32_t holes = (caller.pc & ~FOLDED) >> FOLDED_SHIFT;
         caller.pc &= PC_BITS;
-        size_t from = caller.base + caller.code->locals - dead;
-        size_t top = values_.size();
-        values_.open(dead);
-        Value* v = &values_[0];
-        for (size_t i = top; i > from; --i) v[i - 1 + dead] = v[i - 1];
-        for (size_t i = from; i < from + dead; ++i) v[i] = UNSET_LOCAL;
+        uint32_t h = holes - ((holes >> 1) & 0x555);  // how many: FOLD_SLOTS bits at most
+        h = (h & 0x333) + ((h >> 2) & 0x333);
+        h = (h + (h >> 4)) & 0xF0F;
+        h = (h + (h >> 8)) & 0x1F;
+        uint32_t last = 32 - uint32_t(__builtin_clz(holes));  // the locals from it up kept their order
+        size_t kept = values_.size() - caller.base;
+        values_.open(h);
+        Value* v = &values_[caller.base];
+        for (size_t i = kept; i > last - h; --i) v[i - 1 + h] = v[i - 1];
+        Value* from = v + (last - h);
+        for (uint32_t i = last; i-- > 0;) v[i] = holes >> i & 1 ? UNSET_LOCAL : *--from;
     }
 
     // Puts copies of the k values below the top n values of the stack.
@@ -809,7 +834,7 @@ private:
     // Applies the head on top of the stack to the n values below it, all
     // of which it needs at most (APPLY). Its value is pushed, or its frame
     // entered; in tail position the frame is the caller's.
-    [[gnu::noinline]] Step apply(uint32_t n, bool tail, Outcome* final, uint32_t fold) {
+    [[gnu::noinline]] Step apply(uint32_t n, bool tail, Outcome* final) {
         for (;;) {
             Value head = values_.back();
             if (Closure* c = value_closure(head); c != nullptr && closure_forwarded(c)) {
@@ -829,9 +854,9 @@ private:
                 return give(noderef_wrap(run_.prelude.error_body), tail, final);
             }
             if (view.kind == HeadView::CALLABLE) {
-                if (view.lambda) return apply_lambda(n, view.remaining, tail, final, fold);
+                if (view.lambda) return apply_lambda(n, view.remaining, tail, final);
                 if (int(n) < view.remaining) return push_built(n, tail, final);
-                if (int(n) == view.remaining) return apply_call(view, n, tail, final, fold);
+                if (int(n) == view.remaining) return apply_call(view, n, tail, final);
             } else if ((view.kind == HeadView::LAZY || view.kind == HeadView::TRUE) && int(n) < lazy_remaining(view)) {
                 return push_built(n, tail, final);
             }
@@ -888,7 +913,7 @@ private:
     }
 
     // A builtin or global function, maybe partly applied, given the rest.
-    Step apply_call(const HeadView& view, uint32_t n, bool tail, Outcome* final, uint32_t fold) {
+    Step apply_call(const HeadView& view, uint32_t n, bool tail, Outcome* final) {
         Value head = pop();
         Value stored[MAX_ARGS];
         int k = view.stored > 0 ? stored_arguments(head, stored) : 0;
@@ -918,16 +943,16 @@ private:
         }
         insert_values_below(stored, k, n);
         value_release(head);
-        call(f.code, n + uint32_t(k), tail, fold);
+        call(f.code, n + uint32_t(k), tail);
         return Step::GO_ON;
     }
 
     // A lambda of chain binders given n values: its shape's code on the
     // closure's holes and the values when they are all its binders take;
     // fewer give the inner lambda the machine would make.
-    Step apply_lambda(uint32_t n, int chain, bool tail, Outcome* final, uint32_t fold) {
+    Step apply_lambda(uint32_t n, int chain, bool tail, Outcome* final) {
         Value head = values_.back();
-        if (Closure* c = value_closure(head)) return apply_closure(c, n, tail, final, fold);
+        if (Closure* c = value_closure(head)) return apply_closure(c, n, tail, final);
         Node* v = value_node(head);  // tagged by view_head
         if (int(n) == chain) {
             // A lambda of the program text itself has a site of its own.
@@ -936,7 +961,7 @@ private:
                 if (it != run_.sites_by_lambda.end() && compile_function(run_, *it->second)) {
                     pop();
                     value_release(head);
-                    call(it->second->code, n, tail, fold);
+                    call(it->second->code, n, tail);
                     return Step::GO_ON;
                 }
             }
@@ -946,7 +971,7 @@ private:
                 pop();
                 insert_below(holes.data(), int(holes.size()), n);
                 value_release(head);
-                call(f->code, n + uint32_t(holes.size()), tail, fold);
+                call(f->code, n + uint32_t(holes.size()), tail);
                 return Step::GO_ON;
             }
         } else if (int(n) < chain && n <= uint32_t(MAX_ARGS)) {
@@ -977,7 +1002,7 @@ private:
     // A closure given n values: its site's code on its values and them, when
     // they are all its binders take; fewer make the closure of the lambda
     // inside, as the machine's contraction makes its term.
-    Step apply_closure(Closure* c, uint32_t n, bool tail, Outcome* final, uint32_t fold) {
+    Step apply_closure(Closure* c, uint32_t n, bool tail, Outcome* final) {
         Function& site = *c->site;
         Value head = values_.back();
         if (int(n) == site.chain && compile_function(run_, site)) {
@@ -985,7 +1010,7 @@ private:
             pop();
             insert_values_below(c->values, int(count), n);
             value_release(head);  // may free c
-            call(site.code, n + count, tail, fold);
+            call(site.code, n + count, tail);
             return Step::GO_ON;
         }
         if (int(n) < site.chain) {
@@ -1206,6 +1231,7 @@ private:
             return Step::RETURNED;
         }
         if (frames_.back().pc & FOLDED) unfold_caller(frames_.back());
+        if (folded_ >= frames_.size()) folded_ = frames_.size() - 1;  // it runs again
         values_.push_back(v);
         return Step::GO_ON;
     }
@@ -1217,6 +1243,8 @@ private:
         auto* self = static_cast<Executor*>(context);
         self->values_.give_back();
         self->frames_.give_back();
+        // A recursion that has returned has its next one folded as soon.
+        self->fold_mark_ = std::min(self->fold_mark_, self->values_.size() + FOLD_DEPTH);
     }
 
     // ---- the loop ---------------------------------------------------------------
@@ -1445,14 +1473,14 @@ private:
                 if (!f.compiled && !compile_function(run_, f))
                     step = hand_over(spine(noderef_wrap(f.name), in.c), tail, &final);
                 else
-                    call(f.code, in.c, tail, uint32_t(in.imm));
+                    call(f.code, in.c, tail);
                 if (step == Step::GO_ON) load();
                 break;
             }
             case Op::APPLY:
             case Op::TAIL_APPLY:
                 save();
-                step = apply(in.c, in.op == Op::TAIL_APPLY, &final, uint32_t(in.imm));
+                step = apply(in.c, in.op == Op::TAIL_APPLY, &final);
                 if (step == Step::GO_ON) load();
                 break;
             case Op::DISPATCH: {
@@ -1520,6 +1548,8 @@ private:
     GrowStack<Frame> frames_;
     std::vector<LeafSlot> leaf_cache_;
     size_t stop_ = 0;  // the frames below the innermost execution
+    size_t folded_ = 0;  // the frames below it were folded, or had no holes, and wait still
+    size_t fold_mark_ = FOLD_DEPTH;  // the stack's size at which frames are folded next
     int nesting_ = 0;  // executions started by the machine, one inside the other
     NodeReclaim reclaim_was_;  // what the node store asked before this run
 };

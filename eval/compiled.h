@@ -156,9 +156,9 @@ enum class Op : u8 {
                  // (template c), goes to the machine, and its value on at imm
     BRANCH_LN,   // BRANCH of a local (read or moved) and a small integer of the code
     JUMP,        // jump to b
-    CALL,        // call function on the top c values; imm: the frame's last locals it may fold away
+    CALL,        // call function on the top c values
     TAIL_CALL,   // the same, reusing the frame
-    APPLY,       // apply the top value to the c values below it, which it needs at most; imm as CALL
+    APPLY,       // apply the top value to the c values below it, which it needs at most
     TAIL_APPLY,  // the same, reusing the frame
     RETURN,      // the top value is the frame's value
     BUILTIN,     // pop c values; push the builtin node's call on them
@@ -193,6 +193,9 @@ struct Instr {
     Instr(Op op_, uint32_t a_ = 0, uint32_t b_ = 0, uint32_t c_ = 0) : op(op_), a(a_), b(b_), c(c_) {}
     Op op;
     Arith kind = Arith::PLUS;
+    // From this instruction on no local is read or written, whatever the
+    // path: a frame waiting to run it needs none of its holes back.
+    bool quiet = false;
     uint32_t a = 0;
     uint32_t b = 0;
     uint32_t c = 0;
