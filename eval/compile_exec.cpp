@@ -12,6 +12,7 @@
 #endif
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 
@@ -358,6 +359,13 @@ constexpr uint32_t PC_BITS = (uint32_t(1) << FOLDED_SHIFT) - 1;
 constexpr uint32_t FOLD_SLOTS = 11;
 constexpr size_t FOLD_DEPTH = 4096;
 
+// The holes a mask of FOLD_SLOTS bits stands for.
+constexpr std::array<u8, size_t(1) << FOLD_SLOTS> HOLE_COUNTS = [] {
+    std::array<u8, size_t(1) << FOLD_SLOTS> counts{};
+    for (size_t m = 1; m < counts.size(); ++m) counts[m] = u8(counts[m >> 1] + (m & 1));
+    return counts;
+}();
+
 // What a head found at run time is, for applying it.
 struct HeadView {
     enum Kind : u8 { TRUE, FALSE, IDENTITY, ERROR, CONSTANT, CELL, PAIR, WRAPPED, CALLABLE, LAZY, OTHER } kind = OTHER;
@@ -655,21 +663,28 @@ private:
             Frame& f = frames_[k];
             Value* from = v + f.base;
             Value* end = k + 1 < frames_.size() ? v + frames_[k + 1].base : v + top;
-            const Code& code = *f.code;
             // A frame folded for good runs on with fewer values than its
             // locals: only what it holds is read.
-            uint32_t slots = std::min({code.locals, FOLD_SLOTS, uint32_t(end - from)});
+            uint32_t slots = std::min({f.code->locals, FOLD_SLOTS, uint32_t(end - from)});
             uint32_t holes = 0;
-            f.base = uint32_t(out - v);
-            for (uint32_t i = 0; i < slots; ++i) {
-                if (from[i].bits == UNSET_LOCAL.bits)
-                    holes |= uint32_t(1) << i;
-                else
-                    *out++ = from[i];
-            }
+            for (uint32_t i = 0; i < slots; ++i)
+                if (from[i].bits == UNSET_LOCAL.bits) holes |= uint32_t(1) << i;
             uint32_t pc = f.pc & PC_BITS;
-            if (holes != 0 && !(pc < code.instrs.size() && code.instrs[pc].quiet))
-                f.pc |= FOLDED | (holes << FOLDED_SHIFT);
+            if (holes != 0 && !(pc < f.code->instrs.size() && f.code->instrs[pc].quiet)) {
+                // Its holes come back on return: worth it only where two
+                // or more go and at most one value stays.
+                if (HOLE_COUNTS[holes] < 2 || size_t(end - from) - HOLE_COUNTS[holes] > 1)
+                    holes = 0;
+                else
+                    f.pc |= FOLDED | (holes << FOLDED_SHIFT);
+            }
+            f.base = uint32_t(out - v);
+            if (holes == 0 && out == from) {
+                out = end;
+                continue;
+            }
+            for (uint32_t i = 0; i < slots; ++i)
+                if (!(holes >> i & 1)) *out++ = from[i];
             for (Value* p = from + slots; p < end; ++p) *out++ = *p;
         }
         uint32_t shift = uint32_t(v + top - out);
@@ -679,21 +694,23 @@ private:
         return args - shift;
     }
 
-    // A folded frame's holes back among its locals, unset.
+    // A folded frame's holes back among its locals, unset: what stands
+    // above each moves up by the holes below it.
     [[gnu::noinline]] void unfold_caller(Frame& caller) {
         uint32_t holes = (caller.pc & ~FOLDED) >> FOLDED_SHIFT;
         caller.pc &= PC_BITS;
-        uint32_t h = holes - ((holes >> 1) & 0x555);  // how many: FOLD_SLOTS bits at most
-        h = (h & 0x333) + ((h >> 2) & 0x333);
-        h = (h + (h >> 4)) & 0xF0F;
-        h = (h + (h >> 8)) & 0x1F;
-        uint32_t last = 32 - uint32_t(__builtin_clz(holes));  // the locals from it up kept their order
-        size_t kept = values_.size() - caller.base;
-        values_.open(h);
+        values_.open(HOLE_COUNTS[holes]);
         Value* v = &values_[caller.base];
-        for (size_t i = kept; i > last - h; --i) v[i - 1 + h] = v[i - 1];
-        Value* from = v + (last - h);
-        for (uint32_t i = last; i-- > 0;) v[i] = holes >> i & 1 ? UNSET_LOCAL : *--from;
+        Value* to = &values_[values_.size() - 1];
+        Value* from = to - HOLE_COUNTS[holes];
+        while (to != from) {
+            size_t i = size_t(to - v);
+            if (i < FOLD_SLOTS && (holes >> i & 1))
+                *to = UNSET_LOCAL;
+            else
+                *to = *from--;
+            --to;
+        }
     }
 
     // Puts copies of the k values below the top n values of the stack.
