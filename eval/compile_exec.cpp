@@ -656,39 +656,44 @@ private:
     // about to call with the values from args up as the arguments; returns
     // where those are now.
     [[gnu::noinline]] uint32_t fold_frames(uint32_t args) {
-        size_t top = values_.size();
+        Frame* f = &frames_[std::max(folded_, stop_)];
+        Frame* last = &frames_.back();
         Value* v = &values_[0];
-        Value* out = v + frames_[std::max(folded_, stop_)].base;
-        for (size_t k = std::max(folded_, stop_); k < frames_.size(); ++k) {
-            Frame& f = frames_[k];
-            Value* from = v + f.base;
-            Value* end = k + 1 < frames_.size() ? v + frames_[k + 1].base : v + top;
+        Value* top = v + values_.size();
+        Value* out = v + f->base;
+        for (;; ++f) {
+            Value* from = v + f->base;
+            Value* end = f == last ? top : v + f[1].base;
+            const Code& code = *f->code;
             // A frame folded for good runs on with fewer values than its
             // locals: only what it holds is read.
-            uint32_t slots = std::min({f.code->locals, FOLD_SLOTS, uint32_t(end - from)});
+            uint32_t slots = std::min({code.locals, FOLD_SLOTS, uint32_t(end - from)});
             uint32_t holes = 0;
             for (uint32_t i = 0; i < slots; ++i)
                 if (from[i].bits == UNSET_LOCAL.bits) holes |= uint32_t(1) << i;
-            uint32_t pc = f.pc & PC_BITS;
-            if (holes != 0 && !(pc < f.code->instrs.size() && f.code->instrs[pc].quiet)) {
-                // Its holes come back on return: worth it only where two
-                // or more go and at most one value stays.
-                if (HOLE_COUNTS[holes] < 2 || size_t(end - from) - HOLE_COUNTS[holes] > 1)
-                    holes = 0;
-                else
-                    f.pc |= FOLDED | (holes << FOLDED_SHIFT);
+            if (holes != 0) {
+                const Instr* at = code.instrs.data() + (f->pc & PC_BITS);
+                if (!(at < code.instrs.data() + code.instrs.size() && at->quiet)) {
+                    // Its holes come back on return: worth it only where
+                    // two or more go and at most one value stays.
+                    if (HOLE_COUNTS[holes] < 2 || size_t(end - from) - HOLE_COUNTS[holes] > 1)
+                        holes = 0;
+                    else
+                        f->pc |= FOLDED | (holes << FOLDED_SHIFT);
+                }
             }
-            f.base = uint32_t(out - v);
+            f->base = uint32_t(out - v);
             if (holes == 0 && out == from) {
                 out = end;
-                continue;
+            } else {
+                for (uint32_t i = 0; i < slots; ++i)
+                    if (!(holes >> i & 1)) *out++ = from[i];
+                for (Value* p = from + slots; p < end; ++p) *out++ = *p;
             }
-            for (uint32_t i = 0; i < slots; ++i)
-                if (!(holes >> i & 1)) *out++ = from[i];
-            for (Value* p = from + slots; p < end; ++p) *out++ = *p;
+            if (f == last) break;
         }
-        uint32_t shift = uint32_t(v + top - out);
-        values_.resize(top - shift);
+        uint32_t shift = uint32_t(top - out);
+        values_.resize(values_.size() - shift);
         folded_ = frames_.size();
         fold_mark_ = values_.size() + FOLD_DEPTH;
         return args - shift;
