@@ -704,6 +704,10 @@ private:
     [[gnu::noinline]] void unfold_caller(Frame& caller) {
         uint32_t holes = (caller.pc & ~FOLDED) >> FOLDED_SHIFT;
         caller.pc &= PC_BITS;
+        if (values_.size() == caller.base) {  // all it held were holes
+            values_.extend(HOLE_COUNTS[holes], UNSET_LOCAL);
+            return;
+        }
         values_.open(HOLE_COUNTS[holes]);
         Value* v = &values_[caller.base];
         Value* to = &values_[values_.size() - 1];
