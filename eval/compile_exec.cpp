@@ -351,8 +351,9 @@ struct Frame {
 // above moved down, and the frame's pc holds FOLDED and a mask of where the
 // holes were, above its PC_BITS. do_return puts them back, unset, before
 // the frame runs on, unless what it runs then touches no local (quiet): its
-// stack just starts lower. Only frames waiting at the loop's level are
-// folded: what the C++ code holds across a call never moves.
+// stack just starts lower. A frame whose holes would come back is folded
+// only where that pays (see fold_frames). Only frames waiting at the loop's
+// level are folded: what the C++ code holds across a call never moves.
 constexpr uint32_t FOLDED = uint32_t(1) << 31;
 constexpr uint32_t FOLDED_SHIFT = 20;
 constexpr uint32_t PC_BITS = (uint32_t(1) << FOLDED_SHIFT) - 1;
