@@ -87,6 +87,12 @@ public:
     Compiler(Run& run, Function& f) : run_(run), f_(f), code_(f.code) {}
 
     void compile() {
+        body();
+        mark_resumes();
+    }
+
+private:
+    void body() {
         switch (f_.kind) {
         case FunctionKind::GLOBAL: return global();
         case FunctionKind::SHAPE: return shape();
@@ -96,7 +102,28 @@ public:
         }
     }
 
-private:
+    // ---- where frames wait --------------------------------------------------
+
+    // The next instruction is where the frame waits while a call runs.
+    void resume_here() { resumes_.push_back({here(), held_}); }
+
+    // Each instruction a frame waits at learns the locals that every path
+    // to it leaves unset.
+    void mark_resumes() {
+        std::sort(resumes_.begin(), resumes_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        uint32_t slots = std::min(code_.locals, FOLD_SLOTS);
+        for (size_t i = 0; i < resumes_.size();) {
+            uint32_t pc = resumes_[i].first;
+            Slots held;
+            for (; i < resumes_.size() && resumes_[i].first == pc; ++i) held |= resumes_[i].second;
+            if (pc >= code_.instrs.size()) continue;
+            uint16_t unset = 0;
+            for (uint32_t j = 0; j < slots; ++j)
+                if (!held.test(j)) unset = uint16_t(unset | 1u << j);
+            code_.instrs[pc].unset = unset;
+        }
+    }
+
     // ---- frames and locals ------------------------------------------------
 
     // Parameters: letters[i] in slot i; of two equal letters the later binds.
@@ -337,6 +364,7 @@ private:
         arguments(args, c, scope, keep);
         read_local(head, needs(args + c, n - c, scope));
         emit(Instr(Op::APPLY, 0, 0, uint32_t(c)));
+        resume_here();
         uint32_t r = new_slot();
         store(r);
         // The head's letter, free in no argument, names the result.
@@ -755,6 +783,7 @@ private:
         Instr in(tail ? Op::TAIL_CALL : Op::CALL, 0, 0, uint32_t(n));
         in.function = &g;
         emit(in);
+        if (!tail) resume_here();
     }
 
     // A head that needs more arguments than it has: the arguments are
@@ -1299,7 +1328,10 @@ private:
             arguments(args, n, scope, tail ? Slots().set(site.head_slot) : keep);
             read_local(site.head_slot, Slots());
             emit(Instr(tail ? Op::TAIL_APPLY : Op::APPLY, 0, 0, uint32_t(n)));
-            if (!tail) jumps.push_back(emit(Instr(Op::JUMP)));
+            if (!tail) {
+                resume_here();
+                jumps.push_back(emit(Instr(Op::JUMP)));
+            }
             after |= held_;
             held_ = before;
         }
@@ -1320,6 +1352,7 @@ private:
         site.end = here();
         patch_jumps(jumps, site.end);
         held_ = tail ? Slots() : after;
+        if (!tail) resume_here();  // a block's call returns here
     }
 
     // Whether each term compiles to a few instructions: a local, a value, a
@@ -1358,6 +1391,7 @@ private:
     Function& f_;
     Code& code_;
     Slots held_;     // the locals that hold a reference at this point of the code
+    std::vector<std::pair<uint32_t, Slots>> resumes_;  // where frames wait, and what they may hold there
     std::vector<uint32_t> free_slots_;  // locals whose bindings have ended
     int depth_ = 0;    // expressions being compiled, one inside the other
     const Node* into_term_ = nullptr;  // the argument being compiled for a spine, whose value goes into it
@@ -1396,6 +1430,8 @@ bool leaves_locals(const Instr& in) {
     }
 }
 
+void mark_refolds(std::vector<Instr>& instrs);
+
 // Marks the instructions from which no path touches a local.
 void mark_quiet(Code& code) {
     std::vector<Instr>& instrs = code.instrs;
@@ -1411,6 +1447,24 @@ void mark_quiet(Code& code) {
             in.quiet = false;
             changed = true;
         }
+    }
+    mark_refolds(instrs);
+}
+
+// Marks the instructions a frame folded for good where it waited (quiet,
+// with locals to fold) may reach: only quiet ones, up to the frame's end.
+void mark_refolds(std::vector<Instr>& instrs) {
+    std::vector<size_t> pending;
+    for (size_t i = 0; i < instrs.size(); ++i)
+        if (instrs[i].quiet && instrs[i].unset != 0) pending.push_back(i);
+    while (!pending.empty()) {
+        const Instr& in = instrs[pending.back()];
+        size_t next = in.op == Op::JUMP ? in.b : pending.back() + 1;
+        pending.pop_back();
+        if (in.op == Op::RETURN || in.op == Op::TAIL_CALL || in.op == Op::TAIL_APPLY) continue;
+        if (next >= instrs.size() || instrs[next].refold) continue;
+        instrs[next].refold = true;
+        pending.push_back(next);
     }
 }
 

@@ -346,18 +346,18 @@ struct Frame {
 };
 
 // A deep recursion keeps no holes: once the stack has grown by FOLD_DEPTH
-// values, the frames that wait for a call made since are folded: the unset
-// locals among the first FOLD_SLOTS of each are taken out and the values
-// above moved down, and the frame's pc holds FOLDED and a mask of where the
-// holes were, above its PC_BITS. do_return puts them back, unset, before
-// the frame runs on, unless what it runs then touches no local (quiet): its
-// stack just starts lower. A frame whose holes would come back is folded
-// only where that pays (see fold_frames). Only frames waiting at the loop's
-// level are folded: what the C++ code holds across a call never moves.
+// values, the frames that wait for a call made since are folded: the
+// locals among the first FOLD_SLOTS of each that its code leaves unset
+// where it waits (Instr::unset) are taken out and the values above moved
+// down, and the frame's pc holds FOLDED and a mask of where the holes were,
+// above its PC_BITS. do_return puts them back, unset, before the frame runs
+// on, unless what it runs then touches no local (quiet): its stack just
+// starts lower. A frame whose holes would come back is folded only where
+// that pays (see fold_holes). Only frames waiting at the loop's level are
+// folded: what the C++ code holds across a call never moves.
 constexpr uint32_t FOLDED = uint32_t(1) << 31;
 constexpr uint32_t FOLDED_SHIFT = 20;
 constexpr uint32_t PC_BITS = (uint32_t(1) << FOLDED_SHIFT) - 1;
-constexpr uint32_t FOLD_SLOTS = 11;
 constexpr size_t FOLD_DEPTH = 4096;
 
 // The holes a mask of FOLD_SLOTS bits stands for.
@@ -665,24 +665,11 @@ private:
         for (;; ++f) {
             Value* from = v + f->base;
             Value* end = f == last ? top : v + f[1].base;
-            const Code& code = *f->code;
-            // A frame folded for good runs on with fewer values than its
-            // locals: only what it holds is read.
-            uint32_t slots = std::min({code.locals, FOLD_SLOTS, uint32_t(end - from)});
-            uint32_t holes = 0;
-            for (uint32_t i = 0; i < slots; ++i)
-                if (from[i].bits == UNSET_LOCAL.bits) holes |= uint32_t(1) << i;
-            if (holes != 0) {
-                const Instr* at = code.instrs.data() + (f->pc & PC_BITS);
-                if (!(at < code.instrs.data() + code.instrs.size() && at->quiet)) {
-                    // Its holes come back on return: worth it only where
-                    // two or more go and at most one value stays.
-                    if (HOLE_COUNTS[holes] < 2 || size_t(end - from) - HOLE_COUNTS[holes] > 1)
-                        holes = 0;
-                    else
-                        f->pc |= FOLDED | (holes << FOLDED_SHIFT);
-                }
-            }
+            uint32_t size = uint32_t(end - from);
+            // Only locals are holes; a frame folded for good may hold
+            // fewer values than its locals.
+            uint32_t slots = std::min({f->code->locals, FOLD_SLOTS, size});
+            uint32_t holes = fold_holes(*f, from, size, slots);
             f->base = uint32_t(out - v);
             if (holes == 0 && out == from) {
                 out = end;
@@ -700,6 +687,32 @@ private:
         return args - shift;
     }
 
+    // The holes frame f folds away, holding size values from `from`, the
+    // first slots of them locals: the locals its code leaves unset where
+    // it waits. Where they come back on return (what it runs then touches
+    // locals) it pays only if at most one value stays; the pc then says
+    // which. A frame folded for good before has its values moved down: of
+    // those, only the ones unset go.
+    static uint32_t fold_holes(Frame& f, const Value* from, uint32_t size, uint32_t slots) {
+        const Instr& at = f.code->instrs[f.pc & PC_BITS];
+        uint32_t unset = at.unset;
+        if (unset == 0) return 0;
+        if (at.refold) {
+            uint32_t holes = 0;
+            for (uint32_t i = 0; i < slots; ++i)
+                if (from[i].bits == UNSET_LOCAL.bits) holes |= uint32_t(1) << i;
+            return holes & unset;
+        }
+#ifdef VORN_SANITIZED
+        for (uint32_t i = 0; i < FOLD_SLOTS; ++i) VORN_ASSERT(!(unset >> i & 1) || from[i].bits == UNSET_LOCAL.bits);
+#endif
+        if (!at.quiet) {
+            if (size > HOLE_COUNTS[unset] + 1u) return 0;
+            f.pc |= FOLDED | (unset << FOLDED_SHIFT);
+        }
+        return unset;
+    }
+
     // A folded frame's holes back among its locals, unset: what stands
     // above each moves up by the holes below it.
     [[gnu::noinline]] void unfold_caller(Frame& caller) {
@@ -709,6 +722,11 @@ private:
             values_.extend(HOLE_COUNTS[holes], UNSET_LOCAL);
             return;
         }
+        unfold_among(caller, holes);
+    }
+
+    // The same where values stay among the holes.
+    [[gnu::noinline]] void unfold_among(const Frame& caller, uint32_t holes) {
         values_.open(HOLE_COUNTS[holes]);
         Value* v = &values_[caller.base];
         Value* to = &values_[values_.size() - 1];

@@ -189,13 +189,24 @@ struct Operand {
     i64 number = 0;
 };
 
+// The locals, counted from the first, that a frame waiting for a call may
+// fold away (see the executor).
+inline constexpr uint32_t FOLD_SLOTS = 11;
+
 struct Instr {
     Instr(Op op_, uint32_t a_ = 0, uint32_t b_ = 0, uint32_t c_ = 0) : op(op_), a(a_), b(b_), c(c_) {}
     Op op;
     Arith kind = Arith::PLUS;
+    // Where a frame waits for a call to return to this instruction: the
+    // locals among the first FOLD_SLOTS that no path to it leaves set (bit
+    // i for local i). Elsewhere 0: no frame waiting here is folded.
+    uint16_t unset : FOLD_SLOTS = 0;
     // From this instruction on no local is read or written, whatever the
     // path: a frame waiting to run it needs none of its holes back.
-    bool quiet = false;
+    uint16_t quiet : 1 = false;
+    // A frame may wait here after it was folded for good where it waited
+    // before (quiet): its values have moved down since.
+    uint16_t refold : 1 = false;
     uint32_t a = 0;
     uint32_t b = 0;
     uint32_t c = 0;
