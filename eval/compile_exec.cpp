@@ -307,6 +307,7 @@ private:
             usable(limit_, capacity_, false);
         else
             usable(old, limit_, true);
+        if (limit_ > old) node_heap_trim((limit_ - old) * sizeof(T));
     }
 
     // LeakSanitizer looks for references on the heap and on threads'

@@ -1,8 +1,10 @@
 // Term node store: leaf and pair blocks, the header word, release, handles.
 #include "node.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 #include <malloc.h>
 #include <sys/mman.h>
 
@@ -89,9 +91,10 @@ void* node_heap_block(size_t bytes) {
 // chunks the kernel is asked to back each chunk with huge pages, so a
 // program that builds a big structure takes a few hundred page faults
 // instead of tens of thousands, while a small one keeps a small footprint.
-// Records are never given back. A block is known to come from an arena by
-// its address alone. When the address space cannot be had, the records come
-// from malloc as before.
+// Records go back to the system only as a whole slab of dead pairs
+// (node_heap_trim). A block is known to come from an arena by its address
+// alone. When the address space cannot be had, the records come from
+// malloc as before.
 static constexpr size_t ARENA_CHUNK_BYTES = size_t(2) << 20;
 static constexpr size_t ARENA_PLAIN_CHUNKS = 2;
 
@@ -167,6 +170,11 @@ PairNode* pair_free_list = nullptr;
 PairNode* pair_fresh = nullptr;
 PairNode* pair_fresh_end = nullptr;
 
+// Slabs whose records were all dead when the store was last trimmed: their
+// pages went back to the system, and they are carved again before the
+// arena is asked for more.
+static std::vector<PairNode*> pair_spare_slabs;
+
 PairNode* pair_block_new_slow() {
     if (!NODE_POOLS) {
         // Without slabs, memory held elsewhere is still asked back as
@@ -182,7 +190,12 @@ PairNode* pair_block_new_slow() {
     if (pair_fresh == pair_fresh_end) {
         heap_reclaim_ask();
         size_t bytes = sizeof(PairNode) * PAIR_SLAB_RECORDS;
-        auto* slab = static_cast<PairNode*>(arena_take(pair_arena, bytes));
+        PairNode* slab = nullptr;
+        if (!pair_spare_slabs.empty()) {
+            slab = pair_spare_slabs.back();
+            pair_spare_slabs.pop_back();
+        }
+        if (slab == nullptr) slab = static_cast<PairNode*>(arena_take(pair_arena, bytes));
         if (slab == nullptr) slab = static_cast<PairNode*>(node_heap_block(bytes));
         pair_fresh = slab;
         pair_fresh_end = slab + PAIR_SLAB_RECORDS;
@@ -198,6 +211,66 @@ void pair_block_free(Node* n) {
     auto* pair = reinterpret_cast<PairNode*>(n);
     pair->left = reinterpret_cast<Node*>(pair_free_list);
     pair_free_list = pair;
+}
+
+// The arena slab a free record lies in, counted from the arena's base.
+static size_t pair_slab_of(const PairNode* p) {
+    return size_t(reinterpret_cast<const u8*>(p) - pair_arena.base) / (sizeof(PairNode) * PAIR_SLAB_RECORDS);
+}
+
+// The free records of the arena, counted by slab; returns how many slabs
+// have every record dead.
+static size_t pair_count_dead(std::vector<uint32_t>& dead, size_t* walked) {
+    size_t full = 0;
+    for (PairNode* p = pair_free_list; p != nullptr; p = reinterpret_cast<PairNode*>(p->left)) {
+        ++*walked;
+        if (!arena_holds(pair_arena, p) || pair_slab_of(p) >= dead.size()) continue;
+        if (++dead[pair_slab_of(p)] == PAIR_SLAB_RECORDS) ++full;
+    }
+    return full;
+}
+
+static_assert(sizeof(PairNode) * PAIR_SLAB_RECORDS % 4096 == 0, "a slab is whole pages");
+
+// The stacks' growth between two trims: at least TRIM_STEP bytes, and the
+// bytes of the records the last one left on the free list, which the next
+// walks again.
+static constexpr size_t TRIM_STEP = size_t(8) << 20;
+
+void node_heap_trim(size_t grown) {
+    static size_t credit = 0, due = TRIM_STEP;
+    if (!NODE_POOLS || pair_arena.base == nullptr) return;
+    credit += grown;
+    if (credit < due) return;
+    credit = 0;
+    size_t walked = 0;
+    ErrnoGuard keep;
+    size_t slab_bytes = sizeof(PairNode) * PAIR_SLAB_RECORDS;
+    std::vector<uint32_t> dead(pair_arena.used / slab_bytes);
+    size_t full = pair_count_dead(dead, &walked);
+    due = std::max(TRIM_STEP, (walked - full * PAIR_SLAB_RECORDS) * sizeof(PairNode));
+    if (full == 0) return;
+    // The free list without the records of the dead slabs, in its order.
+    PairNode* last = nullptr;
+    for (PairNode* p = pair_free_list; p != nullptr; p = reinterpret_cast<PairNode*>(p->left)) {
+        if (arena_holds(pair_arena, p) && pair_slab_of(p) < dead.size() && dead[pair_slab_of(p)] == PAIR_SLAB_RECORDS)
+            continue;
+        if (last == nullptr)
+            pair_free_list = p;
+        else
+            last->left = reinterpret_cast<Node*>(p);
+        last = p;
+    }
+    if (last == nullptr)
+        pair_free_list = nullptr;
+    else
+        last->left = nullptr;
+    for (size_t i = 0; i < dead.size(); ++i) {
+        if (dead[i] != PAIR_SLAB_RECORDS) continue;
+        u8* slab = pair_arena.base + i * slab_bytes;
+        madvise(slab, slab_bytes, MADV_DONTNEED);  // reads as zeros when carved again
+        pair_spare_slabs.push_back(reinterpret_cast<PairNode*>(slab));
+    }
 }
 
 // Small leaf blocks are kept by their usable size, one of these classes. A

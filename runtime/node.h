@@ -138,6 +138,12 @@ struct NodeReclaim {
 // one it replaces, for its holder to put back when it goes.
 NodeReclaim node_heap_reclaim_set(NodeReclaim reclaim);
 
+// Told by a stack that has grown by that many bytes of new pages: the
+// pages of the pair slabs whose records are all dead go back to the system
+// (the deep recursion that uses the stack often eats a structure as it
+// goes). The free list is walked only as often as the growth pays for.
+void node_heap_trim(size_t grown);
+
 // The bytes the block of a leaf may use, header included: the text area
 // runs to there.
 size_t leaf_block_usable(const Node* leaf);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -439,6 +440,50 @@ TEST(NodeMemory, ArenaLeavesAreReusedAndCleared) {
         const u8* text = leaf_bytes(fresh.node);
         for (size_t i = std::strlen(c.new_text); i < c.usable - sizeof(u64); ++i) EXPECT_EQ(text[i], 0) << i;
     }
+}
+
+// A trim gives back the slabs of pairs whose records are all dead: the
+// records still alive stay where they are, no record is handed out twice,
+// and a slab given back is carved again, its pages reading as zeros.
+TEST(NodeMemory, TrimmedPairSlabsAreCarvedAgain) {
+#ifdef VORN_SANITIZED
+    GTEST_SKIP() << "sanitizer builds give every block to malloc";
+#endif
+    // What other tests left: the records made next start a slab of their own.
+    std::vector<PairNode*> drained;
+    while (pair_free_list != nullptr || pair_fresh != pair_fresh_end) drained.push_back(pair_block_new());
+    constexpr size_t SLAB = 4096, PAIRS = 8 * SLAB;
+    std::vector<PairNode*> made, kept;
+    for (size_t i = 0; i < PAIRS; ++i) made.push_back(pair_block_new());
+    // The first half's slabs keep a record in four; the second half's die.
+    for (size_t i = 0; i < PAIRS; ++i) {
+        if (i < PAIRS / 2 && i % 4 == 0) {
+            made[i]->right = reinterpret_cast<Node*>(made[i]);  // a mark of its own
+            kept.push_back(made[i]);
+        } else {
+            pair_block_free(&made[i]->head);
+        }
+    }
+    node_heap_trim(size_t(1) << 30);  // growth past any step
+    std::set<PairNode*> dead_half(made.begin() + PAIRS / 2, made.end());
+    std::set<PairNode*> seen(kept.begin(), kept.end());
+    std::vector<PairNode*> again;
+    size_t reused = 0, zeroed = 0;
+    // The free list, the slabs given back, then new ones.
+    for (size_t i = 0; i < PAIRS + PAIRS / 2; ++i) {
+        PairNode* p = pair_block_new();
+        EXPECT_TRUE(seen.insert(p).second) << "record " << i << " handed out twice";
+        if (dead_half.count(p) != 0) {
+            ++reused;
+            zeroed += p->left == nullptr && p->right == nullptr;
+        }
+        again.push_back(p);
+    }
+    for (PairNode* p : kept) EXPECT_EQ(p->right, reinterpret_cast<Node*>(p));
+    EXPECT_EQ(reused, PAIRS / 2);
+    EXPECT_EQ(zeroed, PAIRS / 2);
+    for (auto* list : {&again, &kept, &drained})
+        for (PairNode* p : *list) pair_block_free(&p->head);
 }
 
 // A large leaf's block is taken back from the heap as it was left, with an
