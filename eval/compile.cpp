@@ -1430,25 +1430,28 @@ bool leaves_locals(const Instr& in) {
     }
 }
 
-void mark_refolds(std::vector<Instr>& instrs);
+// Where an instruction goes on: the next one, a jump's target, or nowhere
+// (NONE) for one that ends the frame's code.
+constexpr size_t NONE = ~size_t(0);
+size_t successor(const std::vector<Instr>& instrs, size_t i) {
+    const Instr& in = instrs[i];
+    if (in.op == Op::RETURN || in.op == Op::TAIL_CALL || in.op == Op::TAIL_APPLY) return NONE;
+    return in.op == Op::JUMP ? in.b : i + 1;
+}
 
 // Marks the instructions from which no path touches a local.
-void mark_quiet(Code& code) {
-    std::vector<Instr>& instrs = code.instrs;
+void mark_quiet(std::vector<Instr>& instrs) {
     for (Instr& in : instrs) in.quiet = leaves_locals(in);
     for (bool changed = true; changed;) {
         changed = false;
         for (size_t i = instrs.size(); i-- > 0;) {
-            Instr& in = instrs[i];
-            if (!in.quiet) continue;
-            bool ends = in.op == Op::RETURN || in.op == Op::TAIL_CALL || in.op == Op::TAIL_APPLY;
-            size_t next = in.op == Op::JUMP ? in.b : i + 1;
-            if (ends || (next < instrs.size() && instrs[next].quiet)) continue;
-            in.quiet = false;
+            if (!instrs[i].quiet) continue;
+            size_t next = successor(instrs, i);
+            if (next == NONE || (next < instrs.size() && instrs[next].quiet)) continue;
+            instrs[i].quiet = false;
             changed = true;
         }
     }
-    mark_refolds(instrs);
 }
 
 // Marks the instructions a frame folded for good where it waited (quiet,
@@ -1458,11 +1461,9 @@ void mark_refolds(std::vector<Instr>& instrs) {
     for (size_t i = 0; i < instrs.size(); ++i)
         if (instrs[i].quiet && instrs[i].unset != 0) pending.push_back(i);
     while (!pending.empty()) {
-        const Instr& in = instrs[pending.back()];
-        size_t next = in.op == Op::JUMP ? in.b : pending.back() + 1;
+        size_t next = successor(instrs, pending.back());
         pending.pop_back();
-        if (in.op == Op::RETURN || in.op == Op::TAIL_CALL || in.op == Op::TAIL_APPLY) continue;
-        if (next >= instrs.size() || instrs[next].refold) continue;
+        if (next >= instrs.size() || instrs[next].refold) continue;  // NONE included
         instrs[next].refold = true;
         pending.push_back(next);
     }
@@ -1485,7 +1486,8 @@ bool compile_function(Run& run, Function& f) {
         run.templates.resize(templates);
         return false;
     }
-    mark_quiet(f.code);
+    mark_quiet(f.code.instrs);
+    mark_refolds(f.code.instrs);
     f.compiled = true;
     run.code_size += f.code.instrs.size();
     return true;

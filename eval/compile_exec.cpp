@@ -702,7 +702,7 @@ private:
             uint32_t holes = 0;
             for (uint32_t i = 0; i < slots; ++i)
                 if (from[i].bits == UNSET_LOCAL.bits) holes |= uint32_t(1) << i;
-            return holes & unset;
+            return holes;
         }
 #ifdef VORN_SANITIZED
         for (uint32_t i = 0; i < FOLD_SLOTS; ++i) VORN_ASSERT(!(unset >> i & 1) || from[i].bits == UNSET_LOCAL.bits);

@@ -218,16 +218,24 @@ static size_t pair_slab_of(const PairNode* p) {
     return size_t(reinterpret_cast<const u8*>(p) - pair_arena.base) / (sizeof(PairNode) * PAIR_SLAB_RECORDS);
 }
 
-// The free records of the arena, counted by slab; returns how many slabs
-// have every record dead.
+// The free records of the arena, counted by slab (dead, one count a slab
+// carved); returns how many slabs have every record dead.
 static size_t pair_count_dead(std::vector<uint32_t>& dead, size_t* walked) {
     size_t full = 0;
     for (PairNode* p = pair_free_list; p != nullptr; p = reinterpret_cast<PairNode*>(p->left)) {
         ++*walked;
-        if (!arena_holds(pair_arena, p) || pair_slab_of(p) >= dead.size()) continue;
-        if (++dead[pair_slab_of(p)] == PAIR_SLAB_RECORDS) ++full;
+        if (!arena_holds(pair_arena, p)) continue;
+        size_t slab = pair_slab_of(p);
+        if (slab < dead.size() && ++dead[slab] == PAIR_SLAB_RECORDS) ++full;
     }
     return full;
+}
+
+// Whether a free record lies in a slab that pair_count_dead found dead.
+static bool pair_in_dead_slab(const PairNode* p, const std::vector<uint32_t>& dead) {
+    if (!arena_holds(pair_arena, p)) return false;
+    size_t slab = pair_slab_of(p);
+    return slab < dead.size() && dead[slab] == PAIR_SLAB_RECORDS;
 }
 
 static_assert(sizeof(PairNode) * PAIR_SLAB_RECORDS % 4096 == 0, "a slab is whole pages");
@@ -253,8 +261,7 @@ void node_heap_trim(size_t grown) {
     // The free list without the records of the dead slabs, in its order.
     PairNode* last = nullptr;
     for (PairNode* p = pair_free_list; p != nullptr; p = reinterpret_cast<PairNode*>(p->left)) {
-        if (arena_holds(pair_arena, p) && pair_slab_of(p) < dead.size() && dead[pair_slab_of(p)] == PAIR_SLAB_RECORDS)
-            continue;
+        if (pair_in_dead_slab(p, dead)) continue;
         if (last == nullptr)
             pair_free_list = p;
         else
