@@ -75,8 +75,8 @@ const AccessRules ACCESS_RULES[] = {
 };
 
 // One accessor call: the application and a handle on each argument, held
-// until the call returns. The container's handle is the accessor's own, so
-// an unshared container is held exactly three times.
+// until the call returns. The container's handle is the accessor's own (see
+// bridge_argument_alone).
 struct AccessCall {
     NodeRef app{nullptr};
     NodeRef arg[3]{nullptr, nullptr, nullptr};
@@ -150,7 +150,7 @@ NodeRef access_write(NodeRef app) {
     // Tested before anything is written: a refused write changes nothing.
     if (rules.keeps_balance && access_balance(area.bytes + offset, W) != access_balance(bytes, W))
         return bridge_error();
-    if (area.in_leaf && (rules.in_place_always || memory_container_unshared(call.arg[0]))) {
+    if (area.in_leaf && (rules.in_place_always || bridge_argument_alone(call.app, call.arg[0].node))) {
         std::memcpy(area.bytes + offset, bytes, W);
         return std::move(call.arg[0]);
     }
@@ -196,3 +196,9 @@ NodeRef builtin_reml(NodeRef app) { return access_write<REM, 1>(std::move(app));
 NodeRef builtin_remm(NodeRef app) { return access_write<REM, 2>(std::move(app)); }
 NodeRef builtin_remn(NodeRef app) { return access_write<REM, 4>(std::move(app)); }
 NodeRef builtin_remo(NodeRef app) { return access_write<REM, 8>(std::move(app)); }
+
+bool access_writes_through_pair(BuiltinFn fn) {
+    static const BuiltinFn WRITES[] = {builtin_recl, builtin_recm, builtin_recn, builtin_reco,
+                                       builtin_rell, builtin_relm, builtin_reln, builtin_relo};
+    return std::find(std::begin(WRITES), std::end(WRITES), fn) != std::end(WRITES);
+}

@@ -3,11 +3,12 @@
 // integers), red (the text of any leaf after its first byte, numbers), rel
 // (the payload of a post, range-checked, integers) and rem (the payload of
 // a post, numbers). The letters h, i, j, k read 1, 2, 4, 8 bytes; l, m, n,
-// o write them. The shared rules (byte order, range rule, unshared
-// container) are memory.h's.
+// o write them. The shared rules (byte order, range rule) are memory.h's;
+// who holds a container written in place is bridge.h's.
 #pragma once
 
 #include "node.h"
+#include "tables.h"
 
 // rech z i ... reck z i: the bytes of data text z's content from offset i
 // (negative from the end) as an unsigned integer; Z when z is not a data
@@ -53,6 +54,13 @@ NodeRef builtin_rell(NodeRef app);
 NodeRef builtin_relm(NodeRef app);
 NodeRef builtin_reln(NodeRef app);
 NodeRef builtin_relo(NodeRef app);
+
+// Whether fn is one of the checked writes recl ... reco, rell ... relo,
+// which write into their container whenever nothing but the pair applying
+// them holds it, however many hold that pair: a partial application kept
+// and applied again, or a closure whose body applies one to a value it
+// captured, sees each write.
+bool access_writes_through_pair(BuiltinFn fn);
 
 // remh p o ... remk p o: the payload bytes of post p at offset o (a
 // number, taken as its absolute value) as an unsigned integer. reml p o v

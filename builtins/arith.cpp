@@ -528,11 +528,8 @@ void arith_arguments(const NodeRef& app, NodeRef* a, NodeRef* b) {
 }
 
 ArithAlone arith_alone(const NodeRef& app, const NodeRef& a, const NodeRef& b) {
-    u64 apps = node_refcount(app.node);
-    if (apps != 1 && apps != 2) return ArithAlone{false, false};
-    return ArithAlone{node_is_leaf(a.node) && node_refcount(pair_left(app.node)) == 1 &&
-                          node_refcount(a.node) == apps + 1,
-                      node_is_leaf(b.node) && node_refcount(b.node) == apps + 1};
+    return ArithAlone{bridge_spine_alone(app, 1) && bridge_argument_alone(app, a.node),
+                      bridge_spine_alone(app, 0) && bridge_argument_alone(app, b.node)};
 }
 
 NodeRef arith_frame(NodeRef app, const ArithSpec& spec) {

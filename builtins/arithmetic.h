@@ -53,14 +53,11 @@ void arith_arguments(const NodeRef& app, NodeRef* a, NodeRef* b);
 
 // Which of a and b, the arguments of the application app (handles the
 // caller took from it), are leaves that nothing but the call holds, so that
-// the builtin may change them in place or take their contents over: a is
-// held by the pair (name a), itself held by app alone, and b by app; each
-// also by the caller's handle and, when the term machine's focus holds app
-// too (a count of 2), by the machine's argument list (its shortcut for two
-// small integers keeps none, and never meets a leaf that could change in
-// place). The compiled evaluator builds app for the call alone (a count of
-// 1) and keeps no argument list. Any other holder, counted as every holder
-// is, adds to the count of the argument, of (name a) or of app.
+// the builtin may change them in place or take their contents over: a
+// through the pair (name a), which app alone holds, and b through app (see
+// bridge_argument_alone for the holders each engine adds). The machine's
+// shortcut for two small integers keeps no argument list, and never meets a
+// leaf that could change in place.
 ArithAlone arith_alone(const NodeRef& app, const NodeRef& a, const NodeRef& b);
 
 // Reads a digit leaf of at most 18 digits (after the sign mark) that is an

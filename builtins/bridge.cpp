@@ -23,6 +23,22 @@ void bridge_arguments(const NodeRef& app, int n, NodeRef* out) {
     }
 }
 
+bool bridge_argument_alone(const NodeRef& app, const Node* v) {
+    u64 held = node_refcount(app.node) == 1 ? 2 : 3;  // compiled code's call, or the machine's
+    return node_is_leaf(v) && node_refcount(v) == held;
+}
+
+bool bridge_spine_alone(const NodeRef& app, int depth) {
+    u64 apps = node_refcount(app.node);
+    if (apps != 1 && apps != 2) return false;
+    const Node* pair = app.node;
+    for (int k = 0; k < depth; ++k) {
+        pair = pair_left(pair);
+        if (node_refcount(pair) != 1) return false;
+    }
+    return true;
+}
+
 // The integer test with the readability that conversion needs: a list form
 // whose deeper cells are malformed passes term_is_integer yet has no value.
 static bool bridge_read_integer(const NodeRef& arg, u64* out) {

@@ -58,6 +58,26 @@ bool bridge_take(BridgeCall& call, NodeRef app, const char* classes);
 // nothing.
 void bridge_arguments(const NodeRef& app, int n, NodeRef* out);
 
+// Who holds a builtin's arguments while it runs. The term machine calls a
+// builtin on the application it keeps in focus (held there and by the call,
+// twice or more) and holds every argument once more in its list of the
+// call's arguments; compiled code builds the application for the call alone
+// (held once) and keeps no list. Every other holder (a term, a record, a
+// local that compiled code still reads) adds to the counts tested here, so
+// the builtins that change an argument in place decide by these two alone,
+// on both engines.
+
+// True when leaf v, an argument of app on which the builtin holds a handle
+// of its own, is held by nothing but the pair that applies app's name to it,
+// that handle and the machine's list: a change made in v is seen through
+// that pair alone (and whatever holds the pair).
+bool bridge_argument_alone(const NodeRef& app, const Node* v);
+
+// True when app and the first depth pairs down its left spine are held by
+// the call alone (app by the machine's focus too): nothing but the call
+// reaches the arguments through them.
+bool bridge_spine_alone(const NodeRef& app, int depth);
+
 // True when the argument passes the test of the class (one of the letters
 // above); the handle is borrowed.
 bool bridge_test(char cls, const NodeRef& arg);

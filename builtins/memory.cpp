@@ -11,10 +11,6 @@ bool memory_offset_in_range(i64 n, int w, i64* offset) {
     return true;
 }
 
-bool memory_container_unshared(const NodeRef& container) {
-    return node_is_leaf(container.node) && node_refcount(container.node) == 3;
-}
-
 template <int W>
 NodeRef memory_ref_read(NodeRef app) {
     BridgeCall call;

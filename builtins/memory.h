@@ -1,7 +1,7 @@
 // Memory accessors: the rules that the forty rec/red/ref/rel/rem builtins
 // share (little-endian loads and stores of 1, 2, 4 or 8 bytes at any
-// alignment, the range rule of the checked families, the unshared-container
-// test for in-place writes) and the raw-memory family refh ... refo.
+// alignment, the range rule of the checked families) and the raw-memory
+// family refh ... refo.
 #pragma once
 
 #include <cstring>
@@ -29,11 +29,6 @@ void memory_store(void* at, u64 value) {
 // value then lies inside the area, with *offset updated. Never forms
 // offset + w, so offsets near 2^63 cannot overflow.
 bool memory_offset_in_range(i64 n, int w, i64* offset);
-
-// True when the container of a checked write may change in place: a leaf
-// held exactly three times (the applying pair, the machine's argument list
-// and the accessor's own handle).
-bool memory_container_unshared(const NodeRef& container);
 
 // The raw-memory family. refh/refi/refj/refk a: the 1, 2, 4 or 8 bytes at
 // address a (a number, taken as its absolute value) as an unsigned integer;

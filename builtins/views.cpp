@@ -217,16 +217,12 @@ NodeRef builtin_trim(NodeRef app) {
 // cork
 // ---------------------------------------------------------------------------
 
-// True when cork may write into v: v is held only by the pair (cork v), the
-// machine's argument list and this call's handle, and the spine of the call
-// is held by the call alone: the pairs (cork v) and ((cork v) i) once each,
-// the application by the machine's focus and this call. A value captured in
-// a function body is reached through a shared spine and is never written.
+// True when cork may write into v: nothing but the call holds v, nor the
+// pairs (cork v) and ((cork v) i) that reach it, so no holder can tell the
+// write from a copy. A value captured in a function body is reached through
+// a shared spine and is never written.
 static bool cork_writes_in_place(const NodeRef& app, const NodeRef& v) {
-    const Node* with_index = pair_left(app.node);
-    const Node* with_value = pair_left(with_index);
-    return node_is_leaf(v.node) && node_refcount(v.node) == 3 && node_refcount(app.node) == 2 &&
-           node_refcount(with_index) == 1 && node_refcount(with_value) == 1;
+    return bridge_spine_alone(app, 2) && bridge_argument_alone(app, v.node);
 }
 
 // Byte i of a post or data content set to b, in v or in a copy.

@@ -325,6 +325,7 @@ private:
     }
 
     void shape() {
+        if (core_writes_captured(run_, f_)) throw CannotCompile{};
         Scope scope = parameters(f_.param_letters);
         const Node* body = f_.term;
         for (int i = 0; i < f_.chain; ++i) body = pair_right(body);
@@ -1614,6 +1615,7 @@ Function block_function(Run& run, DispatchSite& site, const BlockKey& key) {
     }
     case BlockPath::INLINE: {
         Function& g = *static_cast<Function*>(const_cast<void*>(key.what));
+        if (g.kind == FunctionKind::SHAPE && core_writes_captured(run, g)) break;  // the machine runs it
         int m = key.count;
         uint32_t taken = letters | (g.kind == FunctionKind::SHAPE ? letters_in(g.term) : 0);
         if (!fresh_letters(taken, m, fresh)) break;

@@ -25,6 +25,7 @@ struct CompileCounts {
     u64 handoffs = 0;
     u64 blocks = 0;
     bool bounded = false;
+    bool guarded = false;  // the guard kept the whole run on the term machine
     u64 code_limit = 0;
 };
 

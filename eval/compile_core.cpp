@@ -5,6 +5,7 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "access.h"
 #include "binders.h"
 #include "comparisons.h"
 #include "compiled.h"
@@ -836,6 +837,29 @@ bool fixed_point(Run& run, Function& f, bool (*test)(Run&, const Node*, int), st
 }  // namespace
 
 bool core_settled_term(Run& run, const Node* t) { return settled_term(run, t, 0); }
+
+bool core_writes_captured(Run& run, const Function& site) {
+    uint32_t captured = 0;
+    for (int i = 0; i < site.arity - site.chain; ++i) captured |= uint32_t(1) << (site.param_letters[i] - 'a');
+    if (captured == 0) return false;
+    // A letter that an inner binder takes again is counted too: the
+    // closure then runs on the machine for nothing, never wrongly.
+    std::vector<const Node*> pending{site.term};
+    std::unordered_set<const Node*> seen;  // a pair the text shares is read once
+    while (!pending.empty()) {
+        const Node* n = pending.back();
+        pending.pop_back();
+        if (node_is_leaf(n) || node_tag(n) == TAG_DATA) continue;
+        if (node_refcount(n) > 1 && !seen.insert(n).second) continue;
+        const Node* left = pair_left(n);
+        if (u8 x = core_letter(pair_right(n)); x != 0 && (captured & (uint32_t(1) << (x - 'a'))) && node_is_leaf(left))
+            if (const BuiltinEntry* b = core_name_of(run, left).builtin; b != nullptr && access_writes_through_pair(b->fn))
+                return true;
+        pending.push_back(pair_right(n));
+        pending.push_back(left);
+    }
+    return false;
+}
 
 bool core_settled(Run& run, Function& f) {
     return fixed_point<&Function::settled_known, &Function::settled_busy, &Function::settled>(

@@ -961,18 +961,12 @@ private:
     // A builtin or global function, maybe partly applied, given the rest.
     Step apply_call(const HeadView& view, uint32_t n, bool tail, Outcome* final) {
         Value head = pop();
-        Value stored[MAX_ARGS];
-        int k = view.stored > 0 ? stored_arguments(head, stored) : 0;
-        // The whole application: the name's leaf, the arguments it holds
-        // and the n values.
-        auto whole = [&] {
-            NodeRef app = noderef_wrap(view.head_leaf);
-            for (int i = 0; i < k; ++i) app = node_make_tagged_app(std::move(app), box(value_copy(stored[i])));
-            return spine(std::move(app), n);
-        };
         if (view.builtin != nullptr) {
-            NodeRef app = whole();
-            value_release(head);
+            // The head's own term applied to the values, as the machine
+            // applies it: a partial application kept and applied again
+            // shares the pair that applies the name to its first argument,
+            // which decides the in-place writes (see bridge_argument_alone).
+            NodeRef app = spine(box(head), n);
             FailBuiltinRunning running(view.builtin->name);
             NodeRef r = view.builtin->fn(std::move(app));
             if (machine_result_aborts(r.node)) {
@@ -982,8 +976,14 @@ private:
             return give(std::move(r), tail, final);
         }
         Function& f = *view.function;
+        Value stored[MAX_ARGS];
+        int k = view.stored > 0 ? stored_arguments(head, stored) : 0;
         if (!compile_function(run_, f)) {
-            NodeRef term = whole();
+            // The whole application: the name's leaf, the arguments it
+            // holds and the n values.
+            NodeRef term = noderef_wrap(view.head_leaf);
+            for (int i = 0; i < k; ++i) term = node_make_tagged_app(std::move(term), box(value_copy(stored[i])));
+            term = spine(std::move(term), n);
             value_release(head);
             return hand_over(std::move(term), tail, final);
         }

@@ -565,6 +565,13 @@ Closure* shape_static_closure(Run& run, Node* lambda);
 // The site of the lambda inside site's lambda after k < chain binders.
 Function& shape_inner_site(Run& run, Function& site, int k);
 
+// Whether the body of a closure's site (or shape) applies a write that
+// goes through its applying pair (access_writes_through_pair) to a letter
+// the closure captured: the machine's instantiation makes that pair once,
+// inside the closure's term, and every call's write is seen by the next.
+// Such a closure is run by the machine, on its term.
+bool core_writes_captured(Run& run, const Function& site);
+
 // Whether the function's code is settled (see Function::settled).
 bool core_settled(Run& run, Function& f);
 // Whether the function's value is always a truth (see Function::truthy).

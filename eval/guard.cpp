@@ -14,7 +14,11 @@ namespace {
 // (results are digits, "(" byte strings, "[" data texts, reals and the
 // one-letter leaves), so a name can only come from the program text, from
 // text loaded at run time, or from rewriting a leaf's bytes: the members
-// below cover all three.
+// below cover all three. (An address that a string search or a number
+// parser answers lies in a text's own bytes, which a program may write as
+// it may write a block of its own; what lies outside them is the
+// interpreter's memory, as the C library's is, and writing there is the
+// program's fault on either engine.)
 const char* const REVEALING_BUILTINS[] = {
     // The address of a node, and the node at an address.
     "leak", "bond",
@@ -27,22 +31,11 @@ const char* const REVEALING_BUILTINS[] = {
     "copy",
     // Orders two vectors by the addresses of their element nodes.
     "cmpr",
-    // Changes its argument in place when the count says nothing else
-    // holds it.
-    "cork",
-    // The in-place writes of data texts and byte strings: the same count
-    // decision.
-    "recl", "recm", "recn", "reco", "rell", "relm", "reln", "relo",
     // Leaf text from the second byte on, unchecked: reads past a text into
     // other nodes, and writes can turn a leaf into the name of any builtin.
     "redh", "redi", "redj", "redk", "redl", "redm", "redn", "redo",
     // Byte-string payloads unchecked: the same, past the payload.
     "remh", "remi", "remj", "remk", "reml", "remm", "remn", "remo",
-    // Addresses inside a text argument (a leaf's own bytes), from which raw
-    // reads reach the node's header.
-    "strchr", "strrchr", "strstr", "strpbrk",
-    // The end address of the parsed number, inside the text argument.
-    "strtol", "strtoul", "strtod",
     // Define names at run time from text the guard never saw.
     "load", "road",
 };

@@ -97,7 +97,10 @@ Report run_main(u64 args_address, RunEngine engine, CompileCounts* counts) {
     NodeRef argument = integer_make_leaf(i64(args_address));
     // The same guard keeps every block address from such a run.
     if (compiled) node_heap_leaf_arenas_allow();
-    if (!compiled && counts != nullptr) ++counts->handoffs;
+    if (!compiled && counts != nullptr) {
+        ++counts->handoffs;
+        counts->guarded = engine == RunEngine::BEST;
+    }
     NodeRef value = compiled ? compile_evaluate_main(main_entry()->second, argument, counts)
                              : machine_evaluate(node_make_app(main_entry()->second, argument));
     noderef_release(argument);

@@ -3,7 +3,8 @@
 // a compiled run made, then "handoffs N", the terms it handed to the term
 // machine (eval/compile.h), or 1 for a run the guard kept there whole.
 // Before them, "code bound reached" when the run compiled all the code its
-// text allows and handed the rest to the machine.
+// text allows and handed the rest to the machine, or "guarded" when the
+// program names a builtin that keeps it on the term machine.
 // Built with the tests only and never installed; the idiom corpus's runner
 // (bench/idioms/run) reads the last line. A program that ends through the
 // builtin exit ends before it, and writes no such line.
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
     int code = entry_main(argc, argv, RunEngine::BEST, &counts);
     std::fflush(stdout);  // the program's output comes before the line
     if (counts.bounded) std::fprintf(stderr, "code bound reached\n");
+    if (counts.guarded) std::fprintf(stderr, "guarded\n");
     std::fprintf(stderr, "blocks %" PRIu64 "\n", uint64_t(counts.blocks));
     std::fprintf(stderr, "handoffs %" PRIu64 "\n", uint64_t(counts.handoffs));
     return code;

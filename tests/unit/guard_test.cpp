@@ -13,12 +13,18 @@ namespace {
 EVAL_SUITE(GuardTest);
 
 const char* const REVEALING[] = {
-    "leak", "bond", "raws", "tern", "copy", "cmpr", "cork",
-    "recl", "recm", "recn", "reco", "rell", "relm", "reln", "relo",
+    "leak", "bond", "raws", "tern", "copy", "cmpr",
     "redh", "redi", "redj", "redk", "redl", "redm", "redn", "redo",
     "remh", "remi", "remj", "remk", "reml", "remm", "remn", "remo",
-    "strchr", "strrchr", "strstr", "strpbrk", "strtol", "strtoul", "strtod",
     "load", "road",
+};
+
+// The builtins that change a value in place by its count, and those that
+// answer addresses inside a text: both engines hand them the same nodes
+// with the same holders.
+const char* const COMPILED[] = {
+    "cork", "recl", "recm", "recn", "reco", "rell", "relm", "reln", "relo",
+    "strchr", "strrchr", "strstr", "strpbrk", "strtol", "strtoul", "strtod",
 };
 
 TEST_F(GuardTest, PlainProgramMayCompile) {
@@ -81,6 +87,11 @@ TEST_F(GuardTest, EveryMemberIsABuiltinOfTheRegistry) {
     for (const char* name : REVEALING) {
         EXPECT_TRUE(guard_name_reveals_nodes(name)) << name;
         EXPECT_NE(builtin_registry().find(string_from_cstr(name)), builtin_registry().end()) << name;
+    }
+    for (const char* name : COMPILED) {
+        EXPECT_FALSE(guard_name_reveals_nodes(name)) << name;
+        eval_define(std::string("a\\K 0 ") + name);
+        EXPECT_TRUE(guard_run_may_compile()) << name;
     }
     EXPECT_FALSE(guard_name_reveals_nodes("plus"));
     EXPECT_FALSE(guard_name_reveals_nodes("same"));

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bridge.h"
 #include "host_fixture.h"
 #include "memory.h"
 
@@ -63,17 +64,33 @@ TEST(MemoryRange, CheckedOffsets) {
     }
 }
 
-TEST_F(MemoryRef, UnsharedMeansThreeHolders) {
-    NodeRef listed = post("ab");  // the machine's argument list
-    NodeRef app = node_make_app(leaf("f"), noderef_copy(listed));
-    NodeRef own = node_right(app);  // the accessor's handle
-    EXPECT_TRUE(memory_container_unshared(own));
-    NodeRef other = noderef_copy(listed);  // a definition holding the value
-    EXPECT_FALSE(memory_container_unshared(own));
-    noderef_release(other);
+// The machine keeps the application in focus and each argument in its list;
+// compiled code hands the builtin an application held by the call alone.
+TEST_F(MemoryRef, AloneMeansNoHolderButTheCall) {
+    for (bool machine : {true, false}) {
+        NodeRef value = post("ab");
+        NodeRef app = node_make_app(node_make_app(leaf("f"), std::move(value)), post("i"));
+        NodeRef focus = machine ? noderef_copy(app) : NodeRef(nullptr);
+        NodeRef listed = machine ? node_right(node_left(app)) : NodeRef(nullptr);
+        NodeRef own = node_right(node_left(app));  // the builtin's handle
+        EXPECT_TRUE(bridge_argument_alone(app, own.node)) << machine;
+        EXPECT_TRUE(bridge_spine_alone(app, 1)) << machine;
+        NodeRef other = noderef_copy(own);  // a let or a record holding the value
+        EXPECT_FALSE(bridge_argument_alone(app, own.node)) << machine;
+        noderef_release(other);
+        NodeRef kept = node_left(app);  // a partial application kept and applied again
+        EXPECT_TRUE(bridge_argument_alone(app, own.node)) << machine;
+        EXPECT_FALSE(bridge_spine_alone(app, 1)) << machine;
+        EXPECT_TRUE(bridge_spine_alone(app, 0)) << machine;
+        if (machine) {  // a focus the machine shares with a function body
+            NodeRef shared = noderef_copy(app);
+            EXPECT_FALSE(bridge_spine_alone(app, 0));
+            EXPECT_TRUE(bridge_argument_alone(app, own.node));
+        }
+    }
     NodeRef pair = zits_pair("[a]", "[b]");
-    NodeRef app2 = node_make_app(leaf("f"), noderef_copy(pair));
-    EXPECT_FALSE(memory_container_unshared(node_right(app2)));  // a pair never is
+    NodeRef app = node_make_app(leaf("f"), noderef_copy(pair));
+    EXPECT_FALSE(bridge_argument_alone(app, node_right(app).node));  // a pair never is
 }
 
 TEST_F(MemoryRef, ReadsAreUnsigned) {
