@@ -19,7 +19,9 @@
 // marks, errno, deep recursion, truth tests of every kind, lazy combinators
 // saturated in the text around lambdas and closed values, terms of every
 // combinator of the prelude in every role, arrays and texts held twice and
-// changed through one holder, loops over a size and chains of partial
+// changed through one holder, values written in place or copied by their
+// count through every kind of holder, addresses inside texts written
+// through and compared, loops over a size and chains of partial
 // applications built a level a step), varied at random; those about errno
 // and deep recursion carry a comment piece that asks run_diff to run them
 // also under address-space limits, and the loops and chains end on a line
@@ -1538,6 +1540,143 @@ std::string shape_grow(Random& rnd) {
     return "a\\" + body + "x{puts(lisp(" + loop + "))}0,\n" + defs;
 }
 
+// Values written by their count: cork and the checked byte writes (rel on
+// a byte string, rec on a data text, cork on either and on an array)
+// through one holder of a value that others may hold too: a let, a
+// closure, a constant, a list cell, a V pair, an array slot, the program
+// text, a partial application of the write kept and applied again (held by
+// a let, a closure or a constant, or made by a global), and closures whose
+// bodies write what they captured. Every result is kept and every holder
+// read at the end, so a write made in place where a holder could see it
+// shows; then loops that keep every version, and a loop over a size that
+// keeps none (run_diff compares its costs as the size grows).
+std::string shape_writes(Random& rnd) {
+    struct Write {
+        const char* name;
+        const char* value;
+    };
+    struct Kind {
+        const char* values[3];
+        Write writes[4];
+        const char* big;  // a value of size positions, from n
+    };
+    static const Kind KINDS[] = {
+        {{"(init [abcd])", "((init [ab])+(init [cd]))", "(init [a[b]])"},
+         {{"cork", "65"}, {"rell", "66"}, {"relm", "17219"}, {"reln", "1145258561"}},
+         "big\\n\\n<1?(init [])?((big (n-1))+(init 97))"},
+        {{"[abcd]", "([ab]+[cd])", "[a[]b]"},
+         {{"cork", "65"}, {"recl", "66"}, {"recm", "17219"}, {"recl", "91"}},
+         "big\\n\\n<1?[]?((big (n-1))+[a])"},
+        {{"(cray/1/2/3/4)", "(cork (cray 4) 0 7)", "((cray/1/2)+(cray/3/4))"},
+         {{"cork", "9"}, {"cork", "[x]"}, {"cork", "(init [y])"}, {"cork", "K"}},
+         "big\\n\\cray n"},
+    };
+    const Kind& kind = KINDS[rnd.below(3)];
+    const Write& w = kind.writes[rnd.below(4)];
+    std::string value = kind.values[rnd.below(3)];
+    auto index = [&] { return num(rnd.below(4)); };
+    auto write = [&](const std::string& held, const std::string& at) {
+        return std::string("(") + w.name + " " + held + " " + at + " " + w.value + ")";
+    };
+    std::string body, reads, defs;
+    for (int i = 1 + rnd.below(3); i > 0; i--) {
+        std::string r = std::string("r") + char('a' + i), q = std::string("q") + char('a' + i);
+        std::string v = std::string("v") + char('a' + i), f = std::string("f") + char('a' + i);
+        std::string t1 = index(), t2 = index();
+        std::string also;  // the holder, read after the writes
+        switch (rnd.below(15)) {
+        case 0: body += v + "{" + value + "}" + r + "{" + write(v, t1) + "}" + q + "{" + write(v, t2) + "}"; also = v; break;
+        case 1: body += r + "{" + write(value, t1) + "}" + q + "{" + r + "}"; break;
+        case 2:
+            body += v + "{" + value + "}" + f + "{i\\" + write(v, "i") + "}" + r + "{" + f + " " + t1 + "}" + q + "{" + f +
+                    " " + t2 + "}";
+            also = v;
+            break;
+        case 3: body += r + "{" + write("held", t1) + "}" + q + "{" + write("held", t2) + "}"; also = "held"; break;
+        case 4: body += v + "{J " + value + " K}" + r + "{" + write("(" + v + " K K)", t1) + "}" + q + "{" + r + "}"; also = "(" + v + " K K)"; break;
+        case 5: body += v + "{V " + value + " 0}" + r + "{" + write("(" + v + " K)", t1) + "}" + q + "{" + r + "}"; also = "(" + v + " K)"; break;
+        case 6:
+            body += v + "{cork (cray 1) 0 " + value + "}" + r + "{" + write("(look " + v + " 0)", t1) + "}" + q + "{" + r + "}";
+            also = "(look " + v + " 0)";
+            break;
+        case 7: body += r + "{" + write("(lit 0)", t1) + "}" + q + "{" + write("(lit 1)", t2) + "}"; also = "(lit 0)"; break;
+        case 8:
+            body += f + "{" + w.name + " " + value + "}" + r + "{" + f + " " + t1 + " " + w.value + "}" + q + "{" + f + " " +
+                    t2 + " " + w.value + "}";
+            also = "(" + f + " " + index() + " " + w.value + ")";
+            break;
+        case 9:
+            body += f + "{" + w.name + " " + value + " " + t1 + "}" + r + "{" + f + " " + w.value + "}" + q + "{" + f +
+                    " " + w.value + "}";
+            break;
+        case 10:
+            body += v + "{" + w.name + " " + value + "}" + f + "{i\\" + v + " i " + w.value + "}" + r + "{" + f + " " + t1 +
+                    "}" + q + "{" + f + " " + t2 + "}";
+            break;
+        case 11: body += f + "{wrg " + value + "}" + r + "{" + f + " " + t1 + "}" + q + "{" + f + " " + t2 + "}"; break;
+        case 12: body += f + "{mkc " + value + "}" + r + "{" + f + " " + t1 + "}" + q + "{" + f + " " + t2 + "}"; break;
+        case 13:
+            body += f + "{c\\i\\" + write("c", "i") + "}" + v + "{" + f + " " + value + "}" + r + "{" + v + " " + t1 + "}" + q +
+                    "{" + v + " " + t2 + "}";
+            break;
+        default: body += r + "{wk " + t1 + " " + w.value + "}" + q + "{wk " + t2 + " " + w.value + "}"; also = std::string("(wk 0 ") + w.value + ")"; break;
+        }
+        reads += "seen{puts(lisp " + r + ")}seen{puts(lisp " + q + ")}";
+        if (!also.empty()) reads += "seen{puts(lisp " + also + ")}";
+    }
+    Probes probes;
+    std::string probe = probe_lets(rnd, write(value, index()), true, probes);
+    // Loops that keep every version, written directly or through a kept
+    // partial application, and one over the size that keeps none.
+    std::string loops = "seen{each (keep " + value + " 0 " + num(1 + rnd.below(6)) + " K)}";
+    loops += "seen{each (keepw (" + std::string(w.name) + " " + value + ") 0 " + num(1 + rnd.below(6)) + " K)}";
+    const char* fill_name = rnd.chance(50) ? "cork" : kind.writes[1].name;
+    std::string fill_value = std::string(kind.writes[1].name) == "cork" ? "i" : "(48+i%10)";
+    std::string fill_at = std::string("(") + fill_name + " v i " + fill_value + ")";
+    loops += "seen{puts(lisp (r{fill (big size) 0}V (rank r) (look r (size-1))))}";
+    defs += "held\\" + value + ",\nlit\\unused\\" + value + ",\nwk\\" + w.name + " " + value + ",\n";
+    defs += "wrg\\c\\i\\" + write("c", "i") + ",\nmkc\\c\\I(i\\" + write("c", "i") + "),\n";
+    defs += "keep\\v\\i\\n\\acc\\i<n?(keep " + write("v", "(i%4)") + " (i+1) n (J v acc))?(J v acc),\n";
+    defs += std::string("keepw\\w\\i\\n\\acc\\i<n?(keepw w (i+1) n (J (w (i%4) ") + w.value + ") acc))?acc,\n";
+    defs += "each\\l\\L l?0?(h t{l K}x{puts(lisp h)}each t),\n";
+    defs += std::string("fill\\v\\i\\i<size?(fill ") + fill_at + " (i+1))?v,\n" + kind.big + ",\n";
+    return "a\\" + body + reads + probe + loops + "0" + probes.text() + ",\n" + defs + "size\\" + num(500 + rnd.below(501));
+}
+
+// Addresses inside a text: the string searches' answers written through
+// (refl) into a text that a let, a constant and the program text share,
+// and every holder read after; their offsets one from another; and the end
+// addresses the number parsers write, as offsets from the text's start,
+// with the text held until the end (an address outlives the program's hold
+// on its text only by the program's fault).
+std::string shape_addresses(Random& rnd) {
+    static const char* const TEXTS[] = {"(init [abcabc])", "[abcabc]", "((init [abc])+(init [abc]))"};
+    static const char* const SEARCHES[] = {"strchr $H 98", "strrchr $H 98", "strstr $H (init [bc])",
+                                           "strpbrk $H (init [cb])", "strchr $H 122", "strstr $H (init [ca])"};
+    static const char* const NUMBERS[] = {"[12 0x1f -7 x]", "[  +42abc]", "[0777 9]", "[-9223372036854775809 1]",
+                                          "[2.5e1 .5 nan]", "[]"};
+    std::string text = rnd.pick(TEXTS);
+    bool constant = rnd.chance(50);
+    std::string holder = constant ? "held" : "v";
+    std::string body = constant ? "v{held}" : "v{" + text + "}";
+    std::string reads = "seen{puts(lisp v)}seen{puts(lisp held)}seen{puts(lisp (lit 0))}seen{puts(lisp " + text + ")}";
+    for (int i = 1 + rnd.below(3); i > 0; i--) {
+        std::string p = std::string("p") + char('a' + i);
+        body += p + "{" + fill_in(rnd.pick(SEARCHES), holder, "") + "}";
+        body += "seen{(" + p + "=0)?0?(refl (" + p + "+" + num(rnd.below(2)) + ") " + num(65 + rnd.below(26)) + ")}";
+        body += "seen{puts(lisp (" + p + "=0?0?(" + p + "-(strstr " + holder + " " + holder + "))))}";
+    }
+    std::string parse = "t{init " + std::string(rnd.pick(NUMBERS)) + "}c{malloc 8}s{strstr t t}";
+    static const char* const PARSERS[] = {"strtol $H c 10", "strtol $H c 0", "strtoul $H c 16", "strtod $H c"};
+    for (int i = 1 + rnd.below(3); i > 0; i--) {
+        std::string from = i % 2 ? "t" : "(refk c)";  // from the start, or where the last one stopped
+        if (i == 1) from = "t";
+        parse += "seen{puts(lisp (n{" + fill_in(rnd.pick(PARSERS), from, "") + "}V n ((refk c)-s)))}";
+    }
+    parse += "seen{puts(lisp t)}seen{free c}";
+    return "a\\" + body + reads + parse + "0,\nheld\\" + text + ",\nlit\\unused\\" + text;
+}
+
 // The piece, ignored as a comment, that asks run_diff to run a program also
 // under its address-space limits.
 const char* const UNDER_LIMITS = ",\n[run also under address-space limits]";
@@ -1616,7 +1755,7 @@ struct Shape {
 };
 
 const Shape SHAPES[] = {
-    {"typed", typed_program, 26},       {"shadow", shape_shadow, 4},
+    {"typed", typed_program, 21},       {"shadow", shape_shadow, 4},
     {"closure", shape_closure, 2},      {"lazy", shape_lazy, 2},
     {"marks", shape_marks, 2},          {"errno", shape_errno_limited, 2},
     {"deep", shape_deep_limited, 2},    {"choice", shape_choice, 2},
@@ -1624,6 +1763,7 @@ const Shape SHAPES[] = {
     {"contractions", shape_contractions, 2}, {"cost", shape_cost, 4},
     {"combinators", shape_combinators, 4},   {"chain", shape_chain, 2},
     {"holders", shape_holders, 4},      {"grow", shape_grow, 2},
+    {"writes", shape_writes, 3},        {"addresses", shape_addresses, 2},
 };
 
 // Program index of the seed: a pinned one, else one of the shape named only
