@@ -1668,9 +1668,9 @@ std::string shape_addresses(Random& rnd) {
     }
     std::string parse = "t{init " + std::string(rnd.pick(NUMBERS)) + "}c{malloc 8}s{strstr t t}";
     static const char* const PARSERS[] = {"strtol $H c 10", "strtol $H c 0", "strtoul $H c 16", "strtod $H c"};
-    for (int i = 1 + rnd.below(3); i > 0; i--) {
-        std::string from = i % 2 ? "t" : "(refk c)";  // from the start, or where the last one stopped
-        if (i == 1) from = "t";
+    for (int i = 0, n = 1 + rnd.below(3); i < n; i++) {
+        // From the start, or where the last one stopped.
+        std::string from = i == 0 || rnd.chance(50) ? "t" : "(refk c)";
         parse += "seen{puts(lisp (n{" + fill_in(rnd.pick(PARSERS), from, "") + "}V n ((refk c)-s)))}";
     }
     parse += "seen{puts(lisp t)}seen{free c}";
