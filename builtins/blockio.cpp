@@ -107,6 +107,6 @@ NodeRef builtin_ferror(NodeRef app) { return blockio_indicator(std::move(app), s
 NodeRef builtin_fflush(NodeRef app) {
     BridgeCall call;
     if (!bridge_take(call, std::move(app), "I")) return bridge_error();
-    if (bridge_low_address(call, 0)) return bridge_signed(EOF);
+    if (bridge_stray_address(call, 0)) return bridge_signed(EOF);
     return bridge_signed(std::fflush(bridge_pointer<FILE>(call, 0)));  // 0: every stream
 }

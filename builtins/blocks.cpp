@@ -41,7 +41,7 @@ NodeRef builtin_realloc(NodeRef app) {
     BridgeCall call;
     if (!bridge_take(call, std::move(app), "II")) return bridge_error();
     u64 size = call.word[1] == 0 ? 1 : call.word[1];  // 0 would free the block
-    if (bridge_low_address(call, 0) || !blocks_size_ok(size)) return bridge_address(nullptr);
+    if (bridge_stray_address(call, 0) || !blocks_size_ok(size)) return bridge_address(nullptr);
     return bridge_address(std::realloc(bridge_pointer<void>(call, 0), size));
 }
 

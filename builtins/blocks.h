@@ -15,12 +15,12 @@ NodeRef builtin_malloc(NodeRef app);
 // the product overflows or the heap cannot supply it.
 NodeRef builtin_calloc(NodeRef app);
 // realloc p n: the address of the block p resized to n bytes (a new block
-// for p = 0); 0 on failure, with p's block unchanged (errno EFAULT for a p
-// below the lowest address). A size of 0 is asked as 1, so 0 always means
-// failure.
+// for p = 0); 0 on failure, with p's block unchanged (errno EFAULT for
+// another p that names no memory). A size of 0 is asked as 1, so 0 always
+// means failure.
 NodeRef builtin_realloc(NodeRef app);
-// free p: releases the block at p (nothing for 0 or another integer below
-// the lowest address); answers "I".
+// free p: releases the block at p (nothing for 0 or another integer that
+// names no memory); answers "I".
 NodeRef builtin_free(NodeRef app);
 // bzero p n: fills n bytes at p with 0 and answers "I"; a count of 0 uses
 // nothing, a negative count answers "Z".

@@ -195,7 +195,7 @@ const SocketSpec& socket_spec(SocketBuiltin which) {
 bool socket_narrow(SocketWidth width, u64 word, i64* value) {
     switch (width) {
         case WIDTH_ADDRESS:
-            if (bridge_is_low(word)) {
+            if (bridge_is_stray(word)) {
                 errno = EFAULT;
                 return false;
             }

@@ -2,8 +2,8 @@
 // NUL-terminated strings in memory the program names by integer addresses.
 // Texts (post, hint, zits) are only read. A destination, source, string,
 // delimiter set or context cell that names no memory answers 0, nothing
-// written: errno EINVAL for the null address, EFAULT for an integer below
-// the lowest address the host maps (strtok's and strdup's 0 keep their
+// written: errno EINVAL for the null address, EFAULT for another integer
+// that names no memory (bridge_is_stray; strtok's and strdup's 0 keep their
 // meanings). Copies measure the source first, so overlapping ranges copy as
 // memmove does.
 #pragma once

@@ -73,7 +73,7 @@ static char* host_tmpnam(char* buffer) {
 NodeRef builtin_tmpnam(NodeRef app) {
     BridgeCall call;
     if (!bridge_take(call, std::move(app), "I")) return bridge_error();
-    if (bridge_low_address(call, 0)) return bridge_address(nullptr);
+    if (bridge_stray_address(call, 0)) return bridge_address(nullptr);
     int saved = errno;
     char* name = host_tmpnam(bridge_pointer<char>(call, 0));
     if (name) errno = saved;
@@ -98,7 +98,7 @@ NodeRef builtin_setbuf(NodeRef app) {
     FILE* stream = stream_arg(call, 0);
     char* buffer = bridge_pointer<char>(call, 1);
     // The host's own setbuf would assume a buffer of BUFSIZ bytes.
-    if (stream && !bridge_low_address(call, 1)) std::setvbuf(stream, buffer, buffer ? _IOFBF : _IONBF, SETBUF_SIZE);
+    if (stream && !bridge_stray_address(call, 1)) std::setvbuf(stream, buffer, buffer ? _IOFBF : _IONBF, SETBUF_SIZE);
     return bridge_unit();
 }
 

@@ -244,7 +244,9 @@ TEST(SocketWidths, Narrowing) {
         {WIDTH_WHOLE, u64(-1), true, -1, 0},
         {WIDTH_ADDRESS, 0, true, 0, 0},  // the null address means "none" to the host
         {WIDTH_ADDRESS, 42, false, 0, EFAULT},
-        {WIDTH_ADDRESS, u64(-1), true, -1, 0},  // a wild address stays the program's
+        {WIDTH_ADDRESS, u64(-1), false, 0, EFAULT},  // the kernel's half, as every negative integer
+        {WIDTH_ADDRESS, BRIDGE_ADDRESS_TOP, false, 0, EFAULT},
+        {WIDTH_ADDRESS, BRIDGE_ADDRESS_TOP - 1, true, i64(BRIDGE_ADDRESS_TOP - 1), 0},  // a wild address stays the program's
         {WIDTH_HANDLE, 7, true, 7, 0},
         {WIDTH_HANDLE, u64(-1), true, -1, 0},  // fits an int: the host refuses it
         {WIDTH_HANDLE, u64(TWO_32 + 7), false, 0, EBADF},
