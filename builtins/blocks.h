@@ -1,9 +1,11 @@
 // Memory block builtins: heap blocks from the host allocator and the byte
 // range operations over them. Every argument is an integer (an address, a
 // size, a count or a byte value); a wrong kind answers "Z" and touches
-// nothing. So does an address that names no memory (0, or an integer below
-// the lowest address the host maps, bridge_is_address) for a range of one
-// byte or more. A count of 0 reads no address.
+// nothing. So does a range of one byte or more that no program can own
+// (bridge_is_range): at an address that names no memory (0, an integer
+// below the lowest address the host maps, or one at or above the top of the
+// user address space, every negative integer among them), of a negative
+// count, or running past the top. A count of 0 reads no address.
 #pragma once
 
 #include "node.h"

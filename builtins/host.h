@@ -118,7 +118,9 @@ NodeRef builtin_getc(NodeRef app);
 NodeRef builtin_getchar(NodeRef app);
 // ungetc byte stream: pushes the byte back; the byte, or -1.
 NodeRef builtin_ungetc(NodeRef app);
-// fgets buf length stream: reads a line into buf; buf, or 0 at the end.
+// fgets buf length stream: reads a line into buf; buf, or 0 at the end (and,
+// errno EINVAL, nothing read, for a negative length or one that runs past
+// the top of the user address space from buf).
 NodeRef builtin_fgets(NodeRef app);
 // fputc byte stream, putc byte stream, putchar byte: the byte written, or -1.
 NodeRef builtin_fputc(NodeRef app);

@@ -150,7 +150,8 @@ inline constexpr BuiltinFn builtin_inet_pton = socket_builtin<SOCKET_INET_PTON>;
 // buffer length flags, recvfrom s buffer length flags address length_cell:
 // the count received (0 at the end), or -1. A negative length, or a length
 // past the bytes of a post or data text, is refused: -1, errno EINVAL,
-// nothing sent or consumed.
+// nothing sent or consumed; so is a length that runs past the top of the
+// user address space from its buffer, with errno EFAULT.
 inline constexpr BuiltinFn builtin_send = socket_builtin<SOCKET_SEND>;
 inline constexpr BuiltinFn builtin_sendto = socket_builtin<SOCKET_SENDTO>;
 inline constexpr BuiltinFn builtin_recv = socket_builtin<SOCKET_RECV>;

@@ -50,7 +50,7 @@ NodeRef builtin_strncpy(NodeRef app) {
     BridgeCall call;
     NodeRef error{nullptr};
     if (!strbuild_take(call, std::move(app), "III", &error)) return error;
-    if (bridge_i64(call, 2) < 0) {  // no memory holds 2^63 bytes
+    if (!bridge_is_range(call.word[0], call.word[2])) {  // n bytes are written, and no program owns them
         errno = EINVAL;
         return bridge_signed(0);
     }

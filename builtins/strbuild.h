@@ -13,12 +13,14 @@
 // strcpy d s: copies s and its NUL to d; answers d as given.
 NodeRef builtin_strcpy(NodeRef app);
 // strncpy d s n (s an integer address): copies at most n bytes of s and
-// NUL-fills the rest of the n; answers d. n of 2^63 or more answers 0 with
-// errno EINVAL.
+// NUL-fills the rest of the n; answers d. A negative n, or one that runs
+// past the top of the user address space from d, answers 0 with errno
+// EINVAL, nothing written.
 NodeRef builtin_strncpy(NodeRef app);
 // strcat d s: appends s and its NUL at d's first NUL; answers d.
 NodeRef builtin_strcat(NodeRef app);
-// strncat d s n: appends at most n bytes of s, then a NUL; answers d.
+// strncat d s n: appends at most n bytes of s, then a NUL; answers d. n is
+// an unsigned bound, so a negative one bounds nothing, as in strcat.
 NodeRef builtin_strncat(NodeRef app);
 // strdup s: a new heap block of s's bytes and a NUL (for free); 0 for the
 // integer 0 or when the heap cannot supply it.

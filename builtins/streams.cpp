@@ -154,11 +154,21 @@ NodeRef builtin_ungetc(NodeRef app) {
     return bridge_signed(stream ? std::ungetc(bridge_int(call, 0), stream) : EOF);
 }
 
+// True when the length of fgets fits its buffer argument: not negative (as
+// a 64-bit integer) and, where the host would write, ending at or below the
+// top of the user address space; else errno EINVAL.
+static bool stream_line_room(const BridgeCall& call) {
+    int length = bridge_int(call, 1);
+    if (bridge_i64(call, 1) >= 0 && (length <= 0 || bridge_is_range(call.word[0], u64(length)))) return true;
+    errno = EINVAL;
+    return false;
+}
+
 NodeRef builtin_fgets(NodeRef app) {
     BridgeCall call;
     if (!bridge_take(call, std::move(app), "III")) return bridge_error();
     char* buffer = stream_text_arg(call, 0) ? bridge_pointer<char>(call, 0) : nullptr;
-    FILE* stream = buffer ? stream_arg(call, 2) : nullptr;
+    FILE* stream = buffer && stream_line_room(call) ? stream_arg(call, 2) : nullptr;
     if (!stream) return bridge_address(nullptr);
     return bridge_address(std::fgets(buffer, bridge_int(call, 1), stream));
 }

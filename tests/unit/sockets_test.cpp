@@ -256,6 +256,7 @@ TEST(SocketWidths, Narrowing) {
         {WIDTH_INT, u64(TWO_32 + 5), true, 5, 0},
         {WIDTH_INT, 0xFFFFFFFFu, true, -1, 0},
         {WIDTH_LENGTH, u64(TWO_32 + 5), true, 5, 0},
+        {WIDTH_LENGTH, u64(5 - TWO_32), false, 0, EINVAL},  // negative, whatever its low bits
         {WIDTH_LENGTH, 0xFFFFFFFFu, false, 0, EINVAL},
         {WIDTH_LENGTH, 0x80000000u, false, 0, EINVAL},
         {WIDTH_LENGTH, 0x7FFFFFFFu, true, 0x7FFFFFFF, 0},
@@ -515,6 +516,8 @@ TEST_F(SocketGuards, NegativeLengthsMakeNoHostCall) {
         std::vector<NodeRef> args;
     } cases[] = {
         {builtin_recv, {num(fds[0]), addr(got), num(0xFFFFFFFF), num(0)}},
+        {builtin_recv, {num(fds[0]), addr(got), num(8 - TWO_32), num(0)}},  // negative, low bits 8
+        {builtin_send, {num(fds[0]), post("x"), num(1 - TWO_32), num(0)}},
         {builtin_recvfrom, {num(fds[0]), addr(got), num(-1), num(0), addr(&none), addr(&none_length)}},
         {builtin_send, {num(fds[0]), post("x"), num(0xFFFFFFFF), num(0)}},
         {builtin_sendto, {num(fds[0]), post("x"), num(INT32_MIN), num(0), num(0), num(0)}},
@@ -525,6 +528,9 @@ TEST_F(SocketGuards, NegativeLengthsMakeNoHostCall) {
         EXPECT_EQ(answer(c.fn, c.args), "01");
         EXPECT_EQ(errno, EINVAL);
     }
+    // A length that runs past the top of the user address space.
+    EXPECT_EQ(answer(builtin_recv, {num(fds[0]), unum(BRIDGE_ADDRESS_TOP - 4), num(8), num(0)}), "01");
+    EXPECT_EQ(errno, EFAULT);
     EXPECT_EQ(got[0], 0);  // nothing written
     EXPECT_EQ(read(fds[0], got, 8), 2);  // nothing consumed
     bound_wait(fds[1]);
