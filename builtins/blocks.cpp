@@ -9,9 +9,10 @@
 
 #include "bridge.h"
 
-// The largest block the heap is asked for: larger sizes cannot be honoured,
-// and the host refuses them with ENOMEM anyway.
-static const u64 BLOCKS_SIZE_LIMIT = u64(PTRDIFF_MAX);
+// The largest block the heap is asked for: no larger one fits below the top
+// of the user address space, and the host refuses such sizes with ENOMEM
+// anyway (a sanitizer's allocator ends the run on some of them instead).
+static const u64 BLOCKS_SIZE_LIMIT = BRIDGE_ADDRESS_TOP - 1;
 
 // True when a block of size bytes may be asked for; else sets errno ENOMEM
 // as the host's allocator does for such a size.

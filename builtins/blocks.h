@@ -11,7 +11,8 @@
 #include "node.h"
 
 // malloc n: the address of a new block of n bytes; 0 when the heap cannot
-// supply it (n of 2^63 or more, a negative n included; errno ENOMEM).
+// supply it (errno ENOMEM, the heap not asked for an n that reaches the top
+// of the user address space, a negative n included).
 NodeRef builtin_malloc(NodeRef app);
 // calloc count size: a new zero-filled block of count * size bytes; 0 when
 // the product overflows or the heap cannot supply it.

@@ -50,6 +50,8 @@ TEST_F(Blocks, AllocationsThatCannotBeHonoured) {
     } cases[] = {
         {builtin_malloc, {num(-1)}},
         {builtin_malloc, {unum(u64(1) << 63)}},
+        {builtin_malloc, {unum(BRIDGE_ADDRESS_TOP)}},  // no block reaches the top of the address space
+        {builtin_calloc, {unum(u64(1) << 24), unum(u64(1) << 24)}},
         {builtin_calloc, {unum(u64(1) << 32), unum(u64(1) << 32)}},  // wraps to 0
         {builtin_calloc, {num(-1), num(2)}},
         {builtin_realloc, {addr(keep), num(-1)}},
