@@ -9,10 +9,13 @@
 #include "memory.h"
 #include "streams.h"
 
-// True when size * count bytes can be asked of the host; else errno EINVAL.
-static bool blockio_size_ok(u64 size, u64 count) {
+// True when the size * count bytes at buffer argument k can be asked of
+// the host: the product does not overflow and the range is one a program
+// may own (bridge_is_range, so never past the top of the user address
+// space); else errno EINVAL.
+static bool blockio_range_ok(const BridgeCall& call, int k, u64 size, u64 count) {
     u64 total;
-    if (!__builtin_mul_overflow(size, count, &total) && total <= u64(INT64_MAX)) return true;
+    if (!__builtin_mul_overflow(size, count, &total) && bridge_is_range(call.word[k], total)) return true;
     errno = EINVAL;
     return false;
 }
@@ -22,7 +25,7 @@ NodeRef builtin_fread(NodeRef app) {
     if (!bridge_take(call, std::move(app), "IIII")) return bridge_error();
     char* buffer = stream_text_arg(call, 0) ? bridge_pointer<char>(call, 0) : nullptr;
     FILE* stream = buffer ? stream_arg(call, 3) : nullptr;
-    if (!stream || !blockio_size_ok(call.word[1], call.word[2])) return bridge_unsigned(0);
+    if (!stream || !blockio_range_ok(call, 0, call.word[1], call.word[2])) return bridge_unsigned(0);
     return bridge_unsigned(std::fread(buffer, call.word[1], call.word[2], stream));
 }
 
@@ -31,7 +34,7 @@ NodeRef builtin_fwrite(NodeRef app) {
     if (!bridge_take(call, std::move(app), "TNNI")) return bridge_error();
     const char* data = stream_text_arg(call, 0);
     FILE* stream = data ? stream_arg(call, 3) : nullptr;
-    if (!stream || !blockio_size_ok(call.word[1], call.word[2])) return bridge_signed(0);
+    if (!stream || !blockio_range_ok(call, 0, call.word[1], call.word[2])) return bridge_signed(0);
     if (!bridge_text_holds(call, 0, call.word[1] * call.word[2])) return bridge_signed(0);
     return bridge_signed(i64(std::fwrite(data, call.word[1], call.word[2], stream)));
 }
@@ -107,6 +110,6 @@ NodeRef builtin_ferror(NodeRef app) { return blockio_indicator(std::move(app), s
 NodeRef builtin_fflush(NodeRef app) {
     BridgeCall call;
     if (!bridge_take(call, std::move(app), "I")) return bridge_error();
-    if (bridge_low_address(call, 0)) return bridge_signed(EOF);
+    if (bridge_stray_address(call, 0)) return bridge_signed(EOF);
     return bridge_signed(std::fflush(bridge_pointer<FILE>(call, 0)));  // 0: every stream
 }

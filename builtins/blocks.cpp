@@ -9,9 +9,10 @@
 
 #include "bridge.h"
 
-// The largest block the heap is asked for: larger sizes cannot be honoured,
-// and the host refuses them with ENOMEM anyway.
-static const u64 BLOCKS_SIZE_LIMIT = u64(PTRDIFF_MAX);
+// The largest block the heap is asked for: no larger one fits below the top
+// of the user address space, and the host refuses such sizes with ENOMEM
+// anyway (a sanitizer's allocator ends the run on some of them instead).
+static const u64 BLOCKS_SIZE_LIMIT = BRIDGE_ADDRESS_TOP - 1;
 
 // True when a block of size bytes may be asked for; else sets errno ENOMEM
 // as the host's allocator does for such a size.
@@ -41,7 +42,7 @@ NodeRef builtin_realloc(NodeRef app) {
     BridgeCall call;
     if (!bridge_take(call, std::move(app), "II")) return bridge_error();
     u64 size = call.word[1] == 0 ? 1 : call.word[1];  // 0 would free the block
-    if (bridge_low_address(call, 0) || !blocks_size_ok(size)) return bridge_address(nullptr);
+    if (bridge_stray_address(call, 0) || !blocks_size_ok(size)) return bridge_address(nullptr);
     return bridge_address(std::realloc(bridge_pointer<void>(call, 0), size));
 }
 
@@ -52,24 +53,23 @@ NodeRef builtin_free(NodeRef app) {
     return bridge_unit();
 }
 
-// Address 0 and the integers below the lowest address name no memory: a
-// range of count bytes at one, count > 0, is refused ("Z", nothing touched)
-// rather than handed to the host. A count of 0 uses no address, and the
-// host's range functions must not see a null one even then, so it calls
-// nothing.
+// A range of count bytes at an address that names no memory (0, a small
+// integer, one at or above the top of the user address space), a negative
+// count, or one running past the top, is refused ("Z", nothing touched)
+// rather than handed to the host (bridge_is_range). A count of 0 uses no
+// address, and the host's range functions must not see a null one even
+// then, so it calls nothing.
 static bool blocks_ranges_usable(const BridgeCall& call, std::initializer_list<int> addresses, u64 count) {
-    if (count == 0) return true;
     for (int k : addresses)
-        if (!bridge_is_address(call.word[k])) return false;
+        if (!bridge_is_range(call.word[k], count)) return false;
     return true;
 }
 
 NodeRef builtin_bzero(NodeRef app) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(app), "II")) return bridge_error();
-    i64 count = bridge_i64(call, 1);
-    if (count < 0 || !blocks_ranges_usable(call, {0}, u64(count))) return bridge_error();
-    if (count > 0) std::memset(bridge_pointer<void>(call, 0), 0, size_t(count));
+    if (!bridge_take(call, std::move(app), "II") || !blocks_ranges_usable(call, {0}, call.word[1]))
+        return bridge_error();
+    if (call.word[1] != 0) std::memset(bridge_pointer<void>(call, 0), 0, call.word[1]);
     return bridge_unit();
 }
 

@@ -1,26 +1,29 @@
 // Memory block builtins: heap blocks from the host allocator and the byte
 // range operations over them. Every argument is an integer (an address, a
 // size, a count or a byte value); a wrong kind answers "Z" and touches
-// nothing. So does an address that names no memory (0, or an integer below
-// the lowest address the host maps, bridge_is_address) for a range of one
-// byte or more. A count of 0 reads no address.
+// nothing. So does a range of one byte or more that no program can own
+// (bridge_is_range): at an address that names no memory (0, an integer
+// below the lowest address the host maps, or one at or above the top of the
+// user address space, every negative integer among them), of a negative
+// count, or running past the top. A count of 0 reads no address.
 #pragma once
 
 #include "node.h"
 
 // malloc n: the address of a new block of n bytes; 0 when the heap cannot
-// supply it (n of 2^63 or more, a negative n included; errno ENOMEM).
+// supply it (errno ENOMEM, the heap not asked for an n that reaches the top
+// of the user address space, a negative n included).
 NodeRef builtin_malloc(NodeRef app);
 // calloc count size: a new zero-filled block of count * size bytes; 0 when
 // the product overflows or the heap cannot supply it.
 NodeRef builtin_calloc(NodeRef app);
 // realloc p n: the address of the block p resized to n bytes (a new block
-// for p = 0); 0 on failure, with p's block unchanged (errno EFAULT for a p
-// below the lowest address). A size of 0 is asked as 1, so 0 always means
-// failure.
+// for p = 0); 0 on failure, with p's block unchanged (errno EFAULT for
+// another p that names no memory). A size of 0 is asked as 1, so 0 always
+// means failure.
 NodeRef builtin_realloc(NodeRef app);
-// free p: releases the block at p (nothing for 0 or another integer below
-// the lowest address); answers "I".
+// free p: releases the block at p (nothing for 0 or another integer that
+// names no memory); answers "I".
 NodeRef builtin_free(NodeRef app);
 // bzero p n: fills n bytes at p with 0 and answers "I"; a count of 0 uses
 // nothing, a negative count answers "Z".

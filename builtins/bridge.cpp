@@ -237,8 +237,8 @@ u64 bridge_lowest_address() {
     return lowest;
 }
 
-bool bridge_low_address(const BridgeCall& call, int k) {
-    if (!bridge_is_low(call.word[k])) return false;
+bool bridge_stray_address(const BridgeCall& call, int k) {
+    if (!bridge_is_stray(call.word[k])) return false;
     errno = EFAULT;
     return true;
 }

@@ -97,24 +97,46 @@ T* bridge_pointer(const BridgeCall& call, int k) {
 // No program owns memory below it.
 u64 bridge_lowest_address();
 
+// The top of the user address space: the kernel keeps every address from
+// here up, so no program owns memory at or above it; every negative integer
+// taken as an address lies there. On x86-64 the kernel maps user memory
+// below 2^47 (higher only where mmap is asked for a higher address, which
+// neither vorn nor its C library does); other 64-bit Linux hosts stop at
+// 2^48 or below.
+#if defined(__x86_64__)
+inline constexpr u64 BRIDGE_ADDRESS_TOP = u64(1) << 47;
+#else
+inline constexpr u64 BRIDGE_ADDRESS_TOP = u64(1) << 48;
+#endif
+
 // True when the integer w may be the address of memory a program owns: it
-// is not below bridge_lowest_address. The null address 0 is not, nor any
-// small integer such as 42 given where an address belongs.
-inline bool bridge_is_address(u64 w) { return w >= bridge_lowest_address(); }
+// lies from bridge_lowest_address up to below BRIDGE_ADDRESS_TOP. The null
+// address 0 does not, nor does a small integer such as 42 given where an
+// address belongs, nor -1 or any other negative integer.
+inline bool bridge_is_address(u64 w) { return w >= bridge_lowest_address() && w < BRIDGE_ADDRESS_TOP; }
 
-// True when w names no memory yet is not the null address: an integer from
-// 1 to below bridge_lowest_address.
-inline bool bridge_is_low(u64 w) { return w != 0 && !bridge_is_address(w); }
+// True when w names no memory yet is not the null address: a small integer
+// from 1 to below bridge_lowest_address, or one at or above the top.
+inline bool bridge_is_stray(u64 w) { return w != 0 && !bridge_is_address(w); }
 
-// True, after setting errno to EFAULT, when argument k is bridge_is_low: the
-// builtin answers its failure result having touched nothing. For address
-// arguments whose 0 means "none".
-bool bridge_low_address(const BridgeCall& call, int k);
+// True when the count bytes from address w may all be memory a program
+// owns: always for a count of 0, which names no byte (w is then not read);
+// otherwise w is bridge_is_address and the range ends at or below
+// BRIDGE_ADDRESS_TOP. A negative count, taken as the huge unsigned count
+// it would be, never is.
+inline bool bridge_is_range(u64 w, u64 count) {
+    return count == 0 || (bridge_is_address(w) && count <= BRIDGE_ADDRESS_TOP - w);
+}
+
+// True, after setting errno to EFAULT, when argument k is bridge_is_stray:
+// the builtin answers its failure result having touched nothing. For
+// address arguments whose 0 means "none".
+bool bridge_stray_address(const BridgeCall& call, int k);
 
 // The integer w as a pointer a call cannot do without: null, after setting
 // errno, for an integer that names no memory (EINVAL for 0, EFAULT for the
-// small integers of bridge_is_low), and the builtin answers its failure
-// result having touched nothing.
+// integers of bridge_is_stray), and the builtin answers its failure result
+// having touched nothing.
 template <class T = char>
 T* bridge_required_address(u64 w) {
     if (bridge_is_address(w)) return reinterpret_cast<T*>(uintptr_t(w));

@@ -69,7 +69,7 @@ static const char* calendar_format(const struct tm& tm) {
 NodeRef builtin_time(NodeRef app) {
     BridgeCall call;
     if (!bridge_take(call, std::move(app), "I")) return bridge_error();
-    if (bridge_low_address(call, 0)) return bridge_signed(-1);
+    if (bridge_stray_address(call, 0)) return bridge_signed(-1);
     time_t now = std::time(nullptr);
     if (void* at = bridge_pointer<void>(call, 0)) memory_store<8>(at, u64(now));
     return bridge_signed(now);

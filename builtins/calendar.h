@@ -5,8 +5,9 @@
 // the year, daylight-saving flag); records a program supplies are read
 // field by field, and the zone is always the host's current one (TZ). An
 // address that names no memory answers the failure result (0, or -1 for
-// mktime and time) with errno EINVAL for 0 and EFAULT for an integer below
-// the lowest address the host maps, nothing read or written.
+// mktime and time) with errno EINVAL for 0 and EFAULT for another integer
+// (below the lowest address the host maps, or at or above the top of the
+// user address space: bridge_is_stray), nothing read or written.
 #pragma once
 
 #include "host.h"

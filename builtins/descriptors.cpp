@@ -8,27 +8,40 @@
 
 #include "bridge.h"
 
-// The count argument k as the host's unsigned int; false with errno EINVAL
-// past 2^31 - 1, which the int result could not report.
-static bool descriptors_count(const BridgeCall& call, int k, uint32_t* count) {
-    *count = uint32_t(call.word[k]);
-    if (*count <= uint32_t(INT_MAX)) return true;
-    errno = EINVAL;
+// The buffer argument k and its count argument k + 1, as the host call
+// takes them: the buffer as bridge_required_pointer gives it, the count as
+// the host's unsigned int. False, after setting errno, when the buffer
+// names no memory (EINVAL for 0, EFAULT otherwise), when the count is
+// negative or past 2^31 - 1, which the int result could not report
+// (EINVAL), or when the count runs past the top of the user address space
+// from the buffer (EFAULT).
+static bool descriptors_range(const BridgeCall& call, int k, void** buffer, uint32_t* count) {
+    *buffer = bridge_required_pointer<void>(call, k);
+    if (!*buffer) return false;
+    *count = uint32_t(call.word[k + 1]);
+    if (bridge_i64(call, k + 1) < 0 || *count > uint32_t(INT_MAX)) {
+        errno = EINVAL;
+        return false;
+    }
+    if (bridge_is_range(call.word[k], *count)) return true;
+    errno = EFAULT;
     return false;
 }
 
 NodeRef builtin_read(NodeRef app) {
     BridgeCall call;
     if (!bridge_take(call, std::move(app), "III")) return bridge_error();
+    void* buffer;
     uint32_t count;
-    if (!descriptors_count(call, 2, &count)) return bridge_signed(-1);
-    return bridge_signed(int(::read(bridge_int(call, 0), bridge_pointer<void>(call, 1), count)));
+    if (!descriptors_range(call, 1, &buffer, &count)) return bridge_signed(-1);
+    return bridge_signed(int(::read(bridge_int(call, 0), buffer, count)));
 }
 
 NodeRef builtin_write(NodeRef app) {
     BridgeCall call;
     if (!bridge_take(call, std::move(app), "ITI")) return bridge_error();
+    void* data;
     uint32_t count;
-    if (!descriptors_count(call, 2, &count) || !bridge_text_holds(call, 1, count)) return bridge_signed(-1);
-    return bridge_signed(int(::write(bridge_int(call, 0), bridge_pointer<const void>(call, 1), count)));
+    if (!descriptors_range(call, 1, &data, &count) || !bridge_text_holds(call, 1, count)) return bridge_signed(-1);
+    return bridge_signed(int(::write(bridge_int(call, 0), data, count)));
 }

@@ -168,7 +168,7 @@ static void dir_stream_set_search(char* stream, DirSearch* search) {
 NodeRef builtin_opendir(NodeRef app) {
     BridgeCall call;
     if (!bridge_take(call, std::move(app), "T")) return bridge_error();
-    if (bridge_low_address(call, 0)) return bridge_signed(0);
+    if (bridge_stray_address(call, 0)) return bridge_signed(0);
     const char* path = bridge_pointer<const char>(call, 0);
     size_t length = path ? strnlen(path, DIR_PATH_LIMIT + 1) : 0;
     if (length == 0 || length > size_t(DIR_PATH_LIMIT)) {
@@ -210,7 +210,7 @@ static void dir_fill_entry(char* entry, DirSearch* search) {
 NodeRef builtin_readdir(NodeRef app) {
     BridgeCall call;
     if (!bridge_take(call, std::move(app), "I")) return bridge_error();
-    if (bridge_low_address(call, 0)) return bridge_signed(0);
+    if (bridge_stray_address(call, 0)) return bridge_signed(0);
     char* stream = bridge_pointer<char>(call, 0);
     DirSearch* search = stream ? dir_stream_search(stream) : nullptr;
     if (!search) {
@@ -225,7 +225,7 @@ NodeRef builtin_readdir(NodeRef app) {
 NodeRef builtin_closedir(NodeRef app) {
     BridgeCall call;
     if (!bridge_take(call, std::move(app), "I")) return bridge_error();
-    if (bridge_low_address(call, 0)) return bridge_signed(-1);
+    if (bridge_stray_address(call, 0)) return bridge_signed(-1);
     char* stream = bridge_pointer<char>(call, 0);
     if (!stream) {
         errno = DIR_EBADF;

@@ -25,7 +25,7 @@ NodeRef builtin_exit(NodeRef app);
 // system c: runs the text c with /bin/sh -c and answers its exit code (128 +
 // the signal when a signal ended it, -1 when no child could run); with the
 // integer 0, non-zero when a shell exists; -1 with errno EFAULT for another
-// integer below the lowest address the host maps.
+// integer that names no memory (bridge_is_stray).
 NodeRef builtin_system(NodeRef app);
 // getenv n: the address of the value of variable n in the environment, 0
 // when unset; a name that names no memory gives 0 with errno EINVAL (for 0)
@@ -76,7 +76,9 @@ inline constexpr BuiltinFn builtin_ewouldblock = builtin_constant<EWOULDBLOCK>;
 // Host failures come back as the host gives them ("0", "01"); errno holds
 // the reason. A stream, text or mode that names no memory is refused without
 // a host call, with the failure result of the builtin: errno EINVAL for 0,
-// EFAULT for an integer below the lowest address the host maps.
+// EFAULT for another integer that names no memory (below the lowest address
+// the host maps, or at or above the top of the user address space, as every
+// negative integer is: bridge_is_stray).
 
 // fopen path mode: the new stream.
 NodeRef builtin_fopen(NodeRef app);
@@ -85,8 +87,8 @@ NodeRef builtin_fdopen(NodeRef app);
 // tmpfile: a new temporary stream.
 NodeRef builtin_tmpfile(NodeRef app);
 // tmpnam buf: the address of a new temporary name, in buf or (for 0) in
-// the host's own buffer; 0, errno EFAULT, for another integer below the
-// lowest address.
+// the host's own buffer; 0, errno EFAULT, for another integer that names
+// no memory.
 NodeRef builtin_tmpnam(NodeRef app);
 // remove path: 0 on success, -1 on failure.
 NodeRef builtin_remove(NodeRef app);
@@ -94,7 +96,7 @@ NodeRef builtin_remove(NodeRef app);
 NodeRef builtin_rename(NodeRef app);
 // setbuf stream buf: buffers the stream fully in the 512 bytes at buf, or
 // not at all for 0; answers "I" (leaving the stream alone, errno EFAULT, for
-// another buf below the lowest address).
+// another buf that names no memory).
 NodeRef builtin_setbuf(NodeRef app);
 // fclose stream: 0 on success, -1 (EOF) on failure.
 NodeRef builtin_fclose(NodeRef app);
@@ -116,7 +118,9 @@ NodeRef builtin_getc(NodeRef app);
 NodeRef builtin_getchar(NodeRef app);
 // ungetc byte stream: pushes the byte back; the byte, or -1.
 NodeRef builtin_ungetc(NodeRef app);
-// fgets buf length stream: reads a line into buf; buf, or 0 at the end.
+// fgets buf length stream: reads a line into buf; buf, or 0 at the end (and,
+// errno EINVAL, nothing read, for a negative length or one that runs past
+// the top of the user address space from buf).
 NodeRef builtin_fgets(NodeRef app);
 // fputc byte stream, putc byte stream, putchar byte: the byte written, or -1.
 NodeRef builtin_fputc(NodeRef app);
@@ -134,7 +138,7 @@ NodeRef builtin_perror(NodeRef app);
 // String examination
 // ---------------------------------------------------------------------------
 // Texts are read up to their first NUL; the integer 0 is no text ("Z"), nor
-// is any integer below the lowest address the host maps.
+// is any other integer that names no memory (bridge_is_stray: -1 among them).
 // Counts are unsigned byte bounds, so a negative count bounds nothing.
 // Address results point into the first text's own storage.
 

@@ -38,12 +38,11 @@ NodeRef builtin_bond(NodeRef app) {
     return noderef_wrap(static_cast<Node*>(*it));
 }
 
-// Writes n bytes at `at`; false, writing nothing, when they would go to an
-// address that names no memory (0, or below the lowest address the host
-// maps). n == 0 writes nothing, whatever at is.
+// Writes n bytes at `at`; false, writing nothing, when they are not bytes a
+// program can own (bridge_is_range). n == 0 writes nothing, whatever at is.
 static bool identity_put(u8* at, const void* bytes, size_t n) {
     if (n == 0) return true;
-    if (!bridge_is_address(u64(reinterpret_cast<uintptr_t>(at)))) return false;
+    if (!bridge_is_range(u64(reinterpret_cast<uintptr_t>(at)), n)) return false;
     std::memcpy(at, bytes, n);
     return true;
 }
@@ -91,7 +90,7 @@ NodeRef builtin_post(NodeRef app) {
     if (!view_index_read(args[0], &address) || !view_index_read(args[1], &n) || n < 0)
         return bridge_error();
     if (n == 0) return post_make(string_make_empty());
-    if (!bridge_is_address(u64(address))) return bridge_error();  // names no memory
+    if (!bridge_is_range(u64(address), u64(n))) return bridge_error();  // no program owns them
     return post_make(string_from_bytes(reinterpret_cast<const void*>(uintptr_t(address)), n));
 }
 

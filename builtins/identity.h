@@ -17,14 +17,14 @@ NodeRef builtin_bond(NodeRef app);
 // copy v p: writes v's byte image at address p (a post's payload, a real's
 // 8 bytes, 8 bytes per cray slot holding the element's address or 0, a data
 // text's content, a number's canonical text), no NUL, and answers I; Z for
-// a p that is not an integer, a v of no data kind, or a p that names no
-// memory (0, or below the lowest address the host maps) with bytes to write,
-// and nothing is written.
+// a p that is not an integer, a v of no data kind, or bytes to write that
+// no program can own at p (bridge_is_range: p names no memory, or the image
+// runs past the top of the user address space), and nothing is written.
 NodeRef builtin_copy(NodeRef app);
 
 // post p n: a new post of the n bytes at address p ("()" for n = 0, p not
-// read); Z when p or n is not an integer, n is negative, or p names no
-// memory (as for copy) and n is not 0.
+// read); Z when p or n is not an integer, n is negative, or the n bytes at p
+// are not bytes a program can own (as for copy).
 NodeRef builtin_post(NodeRef app);
 
 // cray: the shared empty vector with one more reference; made on the first

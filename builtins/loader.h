@@ -19,9 +19,9 @@ inline constexpr size_t LOADER_STACK_RESERVE = size_t(1) << 20;
 // load a: the text of a (a byte string's payload, a data text's content, the
 // C string at an integer's address, the empty text for an array) loaded and
 // its main piece's value, returned unchanged. Z for any other argument, for
-// an address that names no memory (0, or below the lowest address the host
-// maps), beyond the nesting limit or the stack's room and for every
-// text it refuses.
+// an address that names no memory (0, or another integer of
+// bridge_is_stray), beyond the nesting limit or the stack's room and for
+// every text it refuses.
 // Releases app.
 NodeRef builtin_load(NodeRef app);
 

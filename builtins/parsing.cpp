@@ -38,7 +38,7 @@ static int32_t parsing_long(const char* text, char** end, int base) {
 // end address that names no memory.
 static bool parsing_strtol(BridgeCall& call, int32_t* out) {
     const char* text = bridge_required_pointer<const char>(call, 0);
-    if (!text || bridge_low_address(call, 1)) return false;
+    if (!text || bridge_stray_address(call, 1)) return false;
     char* end;
     *out = parsing_long(text, &end, bridge_int(call, 2));
     parsing_store_end(call, 1, end);
@@ -80,7 +80,7 @@ NodeRef builtin_strtod(NodeRef app) {
     BridgeCall call;
     if (!bridge_take(call, std::move(app), "TI")) return bridge_error();
     const char* text = bridge_required_pointer<const char>(call, 0);
-    if (!text || bridge_low_address(call, 1)) return bridge_real(0.0);
+    if (!text || bridge_stray_address(call, 1)) return bridge_real(0.0);
     char* end;
     double v = std::strtod(text, &end);
     parsing_store_end(call, 1, end);

@@ -3,7 +3,7 @@
 // -2^31 and 2^31 - 1 with errno ERANGE. A null text (the integer 0) gives 0
 // with errno EINVAL. An end address (0 for none) receives 8 bytes: the
 // address of the first byte not parsed, the text's own when nothing was. A
-// text or end address below the lowest address the host maps (but 0) gives
+// text or end address that names no memory (but 0: bridge_is_stray) gives
 // 0 with errno EFAULT, nothing parsed.
 #pragma once
 

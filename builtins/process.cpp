@@ -107,7 +107,7 @@ static int process_run_shell(const char* command) {
 NodeRef builtin_system(NodeRef app) {
     BridgeCall call;
     if (!bridge_take(call, std::move(app), "T")) return bridge_error();
-    if (bridge_low_address(call, 0)) return bridge_signed(-1);
+    if (bridge_stray_address(call, 0)) return bridge_signed(-1);
     const char* command = bridge_pointer<const char>(call, 0);
     if (!command) return bridge_signed(access(SHELL_PATH, X_OK) == 0 ? 1 : 0);
     return bridge_signed(process_run_shell(command));

@@ -83,9 +83,9 @@ static void addrinfo_free_list(AddrInfoRecord* list) {
     }
 }
 
-// The address p as bridge_is_address and bridge_is_low see it.
+// The address p as bridge_is_address and bridge_is_stray see it.
 static bool socket_host_is_address(const void* p) { return bridge_is_address(u64(reinterpret_cast<uintptr_t>(p))); }
-static bool socket_host_is_low(const void* p) { return bridge_is_low(u64(reinterpret_cast<uintptr_t>(p))); }
+static bool socket_host_is_stray(const void* p) { return bridge_is_stray(u64(reinterpret_cast<uintptr_t>(p))); }
 
 int socket_host_getaddrinfo(const char* node, const char* service, const AddrInfoRecord* hints,
                             AddrInfoRecord** slot) {
@@ -93,8 +93,8 @@ int socket_host_getaddrinfo(const char* node, const char* service, const AddrInf
     // With nowhere to put the list the program could never free it: the
     // resolver is not asked, and EAI_FAIL (unlike EAI_SYSTEM) needs no errno.
     // Nor is it for a text or record at an address that names no memory.
-    if (!socket_host_is_address(slot) || socket_host_is_low(node) || socket_host_is_low(service) ||
-        socket_host_is_low(hints))
+    if (!socket_host_is_address(slot) || socket_host_is_stray(node) || socket_host_is_stray(service) ||
+        socket_host_is_stray(hints))
         return EAI_FAIL;
     addrinfo native_hints;
     std::memset(&native_hints, 0, sizeof native_hints);
@@ -136,7 +136,7 @@ int socket_host_getnameinfo(const void* address, uint32_t length, char* host, ui
                             char* service, uint32_t service_capacity, int flags) {
     ErrnoGuard keeper;
     if (!address) return EAI_FAMILY;  // not every C library tests for it before reading the family
-    if (socket_host_is_low(address) || socket_host_is_low(host) || socket_host_is_low(service)) return EAI_FAIL;
+    if (socket_host_is_stray(address) || socket_host_is_stray(host) || socket_host_is_stray(service)) return EAI_FAIL;
     int code = getnameinfo(static_cast<const sockaddr*>(address), length, host, host_capacity, service,
                            service_capacity, flags);
     keeper.keep_new = code == EAI_SYSTEM;

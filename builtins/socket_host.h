@@ -44,21 +44,21 @@ int socket_host_close(int fd);
 // of the record at hints (or none for null). On success stores the address
 // of the first converted record at slot and answers 0; otherwise answers the
 // resolver's code (EAI_NONAME ...) and leaves slot alone. A null slot, or
-// any of the four below the lowest address the host maps (bridge_is_low),
+// any of the four that names no memory but is not 0 (bridge_is_stray),
 // answers EAI_FAIL with nothing resolved. errno is kept as it was, except
 // after EAI_SYSTEM, where it is the resolver's reason.
 int socket_host_getaddrinfo(const char* node, const char* service, const AddrInfoRecord* hints,
                             AddrInfoRecord** slot);
 
 // Frees a list that socket_host_getaddrinfo made, block by block along
-// ai_next; null, or an address below the lowest the host maps, does
+// ai_next; null, or another address that names no memory, does
 // nothing. errno is kept.
 void socket_host_freeaddrinfo(AddrInfoRecord* list);
 
 // getnameinfo with errno kept as it was, except after EAI_SYSTEM. A null
 // address answers EAI_FAMILY, as the C library does, without calling it; an
-// address, host or service buffer below the lowest address the host maps
-// (bridge_is_low) answers EAI_FAIL.
+// address, host or service buffer that names no memory but is not 0
+// (bridge_is_stray) answers EAI_FAIL.
 int socket_host_getnameinfo(const void* address, uint32_t length, char* host, uint32_t host_capacity,
                             char* service, uint32_t service_capacity, int flags);
 

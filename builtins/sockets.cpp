@@ -195,7 +195,7 @@ const SocketSpec& socket_spec(SocketBuiltin which) {
 bool socket_narrow(SocketWidth width, u64 word, i64* value) {
     switch (width) {
         case WIDTH_ADDRESS:
-            if (bridge_is_low(word)) {
+            if (bridge_is_stray(word)) {
                 errno = EFAULT;
                 return false;
             }
@@ -215,7 +215,7 @@ bool socket_narrow(SocketWidth width, u64 word, i64* value) {
             return true;
         case WIDTH_LENGTH:
             *value = int32_t(uint32_t(word));
-            if (*value >= 0) return true;
+            if (*value >= 0 && i64(word) >= 0) return true;
             errno = EINVAL;  // the host takes a size_t: -1 would be 2^64 - 1 bytes
             return false;
         case WIDTH_U32:
@@ -241,10 +241,17 @@ NodeRef socket_builtin_call(SocketBuiltin which, NodeRef app) {
     i64 values[BRIDGE_MAX_ARGS] = {};
     for (int k = 0; k < call.count; ++k)
         if (!socket_narrow(spec.widths[k], call.word[k], &values[k])) return bridge_signed(-1);
-    // A text (the data of send and sendto) is followed by its length, which
-    // may not run past the bytes of a post or data text.
-    for (int k = 0; k + 1 < call.count; ++k)
+    // The buffer of send, sendto, recv and recvfrom is followed by its
+    // length, which may not run past the top of the user address space nor,
+    // for a text, past the bytes of a post or data text.
+    for (int k = 0; k + 1 < call.count; ++k) {
+        if (spec.widths[k] != WIDTH_ADDRESS || spec.widths[k + 1] != WIDTH_LENGTH) continue;
+        if (call.word[k] != 0 && !bridge_is_range(call.word[k], u64(values[k + 1]))) {
+            errno = EFAULT;
+            return bridge_signed(-1);
+        }
         if (spec.classes[k] == BRIDGE_TEXT && !bridge_text_holds(call, k, u64(values[k + 1]))) return bridge_signed(-1);
+    }
     i64 answer = spec.host(values);
     switch (spec.result) {
         case RESULT_SIGNED:

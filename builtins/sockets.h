@@ -5,9 +5,10 @@
 // flags) are Linux's. Each builtin takes the saturated application, releases
 // it and answers a new node: "Z" for a wrong kind of argument, tested in
 // argument order, with no host call made. Where a builtin refuses the
-// address 0 below, it refuses an integer below the lowest address the host
-// maps alike, with errno EFAULT for EINVAL; the calls that hand an address
-// to the kernel refuse such an integer (not 0) with -1 and EFAULT.
+// address 0 below, it refuses another integer that names no memory
+// (bridge_is_stray) alike, with errno EFAULT for EINVAL; the calls that
+// hand an address to the kernel refuse such an integer (not 0) with -1 and
+// EFAULT.
 #pragma once
 
 #include "bridge.h"
@@ -18,11 +19,11 @@
 enum SocketWidth : u8 {
     WIDTH_NONE,      // no parameter
     WIDTH_WHOLE,     // all 64 bits (addresses the row checks itself, the socket of fd_set)
-    WIDTH_ADDRESS,   // all 64 bits, an address: bridge_is_low refused, -1, errno EFAULT, no host call
+    WIDTH_ADDRESS,   // all 64 bits, an address: bridge_is_stray refused, -1, errno EFAULT, no host call
     WIDTH_HANDLE,    // all 64 bits, which must fit an int: else -1, errno EBADF, no host call
     WIDTH_HANDLE32,  // the low 32 bits sign-extended (closesocket)
     WIDTH_INT,       // the low 32 bits as a signed int
-    WIDTH_LENGTH,    // as WIDTH_INT; negative: -1, errno EINVAL, no host call
+    WIDTH_LENGTH,    // as WIDTH_INT; negative (as 32 or 64 bits): -1, errno EINVAL, no host call
     WIDTH_U32,       // the low 32 bits, unsigned
     WIDTH_U16,       // the low 16 bits, unsigned
     WIDTH_SIZE,      // all 64 bits unsigned, capped at 2^32 - 1
@@ -149,7 +150,8 @@ inline constexpr BuiltinFn builtin_inet_pton = socket_builtin<SOCKET_INET_PTON>;
 // buffer length flags, recvfrom s buffer length flags address length_cell:
 // the count received (0 at the end), or -1. A negative length, or a length
 // past the bytes of a post or data text, is refused: -1, errno EINVAL,
-// nothing sent or consumed.
+// nothing sent or consumed; so is a length that runs past the top of the
+// user address space from its buffer, with errno EFAULT.
 inline constexpr BuiltinFn builtin_send = socket_builtin<SOCKET_SEND>;
 inline constexpr BuiltinFn builtin_sendto = socket_builtin<SOCKET_SENDTO>;
 inline constexpr BuiltinFn builtin_recv = socket_builtin<SOCKET_RECV>;

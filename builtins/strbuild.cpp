@@ -50,7 +50,7 @@ NodeRef builtin_strncpy(NodeRef app) {
     BridgeCall call;
     NodeRef error{nullptr};
     if (!strbuild_take(call, std::move(app), "III", &error)) return error;
-    if (bridge_i64(call, 2) < 0) {  // no memory holds 2^63 bytes
+    if (!bridge_is_range(call.word[0], call.word[2])) {  // n bytes are written, and no program owns them
         errno = EINVAL;
         return bridge_signed(0);
     }
@@ -79,7 +79,7 @@ NodeRef builtin_strdup(NodeRef app) {
     BridgeCall call;
     if (!bridge_take(call, std::move(app), "T")) return bridge_error();
     const char* src = bridge_pointer<const char>(call, 0);
-    if (!src || bridge_low_address(call, 0)) return bridge_signed(0);
+    if (!src || bridge_stray_address(call, 0)) return bridge_signed(0);
     size_t n = std::strlen(src);
     char* block = static_cast<char*>(std::malloc(n + 1));
     if (block) std::memcpy(block, src, n + 1);
@@ -126,7 +126,7 @@ NodeRef builtin_strtok(NodeRef app) {
     BridgeCall call;
     if (!bridge_take(call, std::move(app), "IT")) return bridge_error();
     const char* delims = bridge_required_pointer<const char>(call, 1);
-    if (!delims || bridge_low_address(call, 0)) return bridge_signed(0);
+    if (!delims || bridge_stray_address(call, 0)) return bridge_signed(0);
     return bridge_address(strbuild_token(bridge_pointer<char>(call, 0), delims, &saved));
 }
 
@@ -135,7 +135,7 @@ NodeRef builtin_strtok_r(NodeRef app) {
     if (!bridge_take(call, std::move(app), "ITI")) return bridge_error();
     const char* delims = bridge_required_pointer<const char>(call, 1);
     void* cell = delims ? bridge_required_pointer<void>(call, 2) : nullptr;
-    if (!cell || bridge_low_address(call, 0)) return bridge_signed(0);
+    if (!cell || bridge_stray_address(call, 0)) return bridge_signed(0);
     char* saved = reinterpret_cast<char*>(uintptr_t(memory_load<8>(cell)));
     char* token = strbuild_token(bridge_pointer<char>(call, 0), delims, &saved);
     memory_store<8>(cell, u64(reinterpret_cast<uintptr_t>(saved)));

@@ -2,8 +2,8 @@
 // NUL-terminated strings in memory the program names by integer addresses.
 // Texts (post, hint, zits) are only read. A destination, source, string,
 // delimiter set or context cell that names no memory answers 0, nothing
-// written: errno EINVAL for the null address, EFAULT for an integer below
-// the lowest address the host maps (strtok's and strdup's 0 keep their
+// written: errno EINVAL for the null address, EFAULT for another integer
+// that names no memory (bridge_is_stray; strtok's and strdup's 0 keep their
 // meanings). Copies measure the source first, so overlapping ranges copy as
 // memmove does.
 #pragma once
@@ -13,12 +13,14 @@
 // strcpy d s: copies s and its NUL to d; answers d as given.
 NodeRef builtin_strcpy(NodeRef app);
 // strncpy d s n (s an integer address): copies at most n bytes of s and
-// NUL-fills the rest of the n; answers d. n of 2^63 or more answers 0 with
-// errno EINVAL.
+// NUL-fills the rest of the n; answers d. A negative n, or one that runs
+// past the top of the user address space from d, answers 0 with errno
+// EINVAL, nothing written.
 NodeRef builtin_strncpy(NodeRef app);
 // strcat d s: appends s and its NUL at d's first NUL; answers d.
 NodeRef builtin_strcat(NodeRef app);
-// strncat d s n: appends at most n bytes of s, then a NUL; answers d.
+// strncat d s n: appends at most n bytes of s, then a NUL; answers d. n is
+// an unsigned bound, so a negative one bounds nothing, as in strcat.
 NodeRef builtin_strncat(NodeRef app);
 // strdup s: a new heap block of s's bytes and a NUL (for free); 0 for the
 // integer 0 or when the heap cannot supply it.

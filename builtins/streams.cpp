@@ -73,7 +73,7 @@ static char* host_tmpnam(char* buffer) {
 NodeRef builtin_tmpnam(NodeRef app) {
     BridgeCall call;
     if (!bridge_take(call, std::move(app), "I")) return bridge_error();
-    if (bridge_low_address(call, 0)) return bridge_address(nullptr);
+    if (bridge_stray_address(call, 0)) return bridge_address(nullptr);
     int saved = errno;
     char* name = host_tmpnam(bridge_pointer<char>(call, 0));
     if (name) errno = saved;
@@ -98,7 +98,7 @@ NodeRef builtin_setbuf(NodeRef app) {
     FILE* stream = stream_arg(call, 0);
     char* buffer = bridge_pointer<char>(call, 1);
     // The host's own setbuf would assume a buffer of BUFSIZ bytes.
-    if (stream && !bridge_low_address(call, 1)) std::setvbuf(stream, buffer, buffer ? _IOFBF : _IONBF, SETBUF_SIZE);
+    if (stream && !bridge_stray_address(call, 1)) std::setvbuf(stream, buffer, buffer ? _IOFBF : _IONBF, SETBUF_SIZE);
     return bridge_unit();
 }
 
@@ -154,11 +154,21 @@ NodeRef builtin_ungetc(NodeRef app) {
     return bridge_signed(stream ? std::ungetc(bridge_int(call, 0), stream) : EOF);
 }
 
+// True when the length of fgets fits its buffer argument: not negative (as
+// a 64-bit integer) and, where the host would write, ending at or below the
+// top of the user address space; else errno EINVAL.
+static bool stream_line_room(const BridgeCall& call) {
+    int length = bridge_int(call, 1);
+    if (bridge_i64(call, 1) >= 0 && (length <= 0 || bridge_is_range(call.word[0], u64(length)))) return true;
+    errno = EINVAL;
+    return false;
+}
+
 NodeRef builtin_fgets(NodeRef app) {
     BridgeCall call;
     if (!bridge_take(call, std::move(app), "III")) return bridge_error();
     char* buffer = stream_text_arg(call, 0) ? bridge_pointer<char>(call, 0) : nullptr;
-    FILE* stream = buffer ? stream_arg(call, 2) : nullptr;
+    FILE* stream = buffer && stream_line_room(call) ? stream_arg(call, 2) : nullptr;
     if (!stream) return bridge_address(nullptr);
     return bridge_address(std::fgets(buffer, bridge_int(call, 1), stream));
 }

@@ -2,8 +2,9 @@
 // builtins over them. A stream is the integer address of a host FILE; a
 // stream, text or buffer that names no memory is refused without a host
 // call, with the builtin's failure result: errno EINVAL for the null stream
-// or address (0), EFAULT for an integer below the lowest address the host
-// maps (bridge_required_pointer).
+// or address (0), EFAULT for another integer that names no memory (below
+// the lowest address the host maps, or at or above the top of the user
+// address space, negative integers among them: bridge_required_pointer).
 #pragma once
 
 #include <cstdio>
@@ -11,8 +12,9 @@
 #include "bridge.h"
 
 // The stream argument k, or null after setting errno (EINVAL for 0, EFAULT
-// for a small integer): the host library would crash on such a stream where
-// the bridge promises the host's failure result instead.
+// for another integer that names no memory): the host library would crash
+// on such a stream where the bridge promises the host's failure result
+// instead.
 FILE* stream_arg(const BridgeCall& call, int k);
 
 // The address argument k (a text or a buffer) as a C pointer, or null after
@@ -21,12 +23,14 @@ const char* stream_text_arg(const BridgeCall& call, int k);
 
 // fread buf size count stream: reads up to count elements of size bytes
 // into buf; the number of whole elements read, unsigned. 0 with errno
-// EINVAL when size * count exceeds 2^63 - 1.
+// EINVAL, nothing read, when size * count overflows or runs past the top of
+// the user address space from buf (a negative size or count among them).
 NodeRef builtin_fread(NodeRef app);
 // fwrite data size count stream (size and count natural): writes count
 // elements of size bytes from the text data; the number of whole elements
-// written. 0 with errno EINVAL, nothing written, when size * count exceeds
-// 2^63 - 1 or the bytes of a post or data text.
+// written. 0 with errno EINVAL, nothing written, when size * count overflows,
+// runs past the top of the user address space from data or past the bytes
+// of a post or data text.
 NodeRef builtin_fwrite(NodeRef app);
 // fseek stream offset whence: moves to the low 32 bits of offset (signed)
 // from the start (0), the position (1) or the end (2); 0, or -1.
@@ -47,6 +51,5 @@ NodeRef builtin_ferror(NodeRef app);
 // clearerr stream: clears both indicators; "I".
 NodeRef builtin_clearerr(NodeRef app);
 // fflush stream: writes out the stream's buffer (every stream's for 0);
-// 0, or -1 (with errno EFAULT for another integer below the lowest
-// address).
+// 0, or -1 (with errno EFAULT for another integer that names no memory).
 NodeRef builtin_fflush(NodeRef app);

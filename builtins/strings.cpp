@@ -6,8 +6,8 @@
 #include "host.h"
 
 // Takes the arguments by their classes and checks that every text argument
-// names memory (not 0, nor an integer below the lowest address): no string
-// lies there. False means "Z".
+// names memory (bridge_is_address: not 0, a small or a negative integer):
+// no string lies there. False means "Z".
 static bool strings_take(BridgeCall& call, NodeRef app, const char* classes) {
     if (!bridge_take(call, std::move(app), classes)) return false;
     for (int k = 0; classes[k]; ++k)

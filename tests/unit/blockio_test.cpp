@@ -7,7 +7,9 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "bridge.h"
 #include "descriptors.h"
+#include "host.h"
 #include "host_fixture.h"
 #include "streams.h"
 
@@ -152,6 +154,42 @@ TEST_F(BlockIo, CountsPastTheTextWriteNothing) {
     EXPECT_EQ(read(ends[0], got, sizeof got), 10);
     EXPECT_EQ(std::string(got, 10), std::string("[a[b]]xyz\0", 10));
     close(ends[0]);
+}
+
+// A count that is negative (whatever its low 32 bits) or runs past the top
+// of the user address space from its buffer names bytes no program owns:
+// the failure result, nothing read or written, errno EINVAL (EFAULT from
+// read and write for a range past the top).
+TEST_F(BlockIo, CountsNoProgramOwnsTouchNothing) {
+    char buffer[16] = "untouched";
+    NodeRef b = addr(buffer), d = num(fileno(file)), s = addr(file);
+    NodeRef near_top = unum(BRIDGE_ADDRESS_TOP - 4);  // an address, with 4 bytes below the top
+    struct Case {
+        BuiltinFn fn;
+        std::vector<NodeRef> args;
+        const char* result;
+        int error;
+    } cases[] = {
+        {builtin_read, {d, b, num(5 - TWO_32)}, "01", EINVAL},
+        {builtin_read, {d, near_top, num(8)}, "01", EFAULT},
+        {builtin_write, {d, post("abc"), num(3 - TWO_32)}, "01", EINVAL},
+        {builtin_write, {d, near_top, num(8)}, "01", EFAULT},
+        {builtin_fread, {b, num(1), num(-1), s}, "0", EINVAL},
+        {builtin_fread, {b, num(-1), num(1), s}, "0", EINVAL},
+        {builtin_fread, {b, num(1), unum(BRIDGE_ADDRESS_TOP), s}, "0", EINVAL},
+        {builtin_fread, {near_top, num(2), num(4), s}, "0", EINVAL},
+        {builtin_fwrite, {near_top, num(1), num(8), s}, "0", EINVAL},
+        {builtin_fgets, {b, num(10 - TWO_32), s}, "0", EINVAL},
+        {builtin_fgets, {near_top, num(8), s}, "0", EINVAL},
+    };
+    for (const Case& c : cases) {
+        errno = 0;
+        EXPECT_EQ(answer(c.fn, c.args), c.result) << text(c.args[1]) << " " << text(c.args[2]);
+        EXPECT_EQ(errno, c.error) << text(c.args[1]) << " " << text(c.args[2]);
+    }
+    EXPECT_STREQ(buffer, "untouched");
+    EXPECT_EQ(std::ftell(file), 0);
+    EXPECT_EQ(lseek(fileno(file), 0, SEEK_END), 10);  // nothing written
 }
 
 TEST_F(BlockIo, DescriptorsReadAndWrite) {

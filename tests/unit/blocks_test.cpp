@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "blocks.h"
+#include "bridge.h"
 #include "host_fixture.h"
 
 using namespace host_test;
@@ -49,6 +50,8 @@ TEST_F(Blocks, AllocationsThatCannotBeHonoured) {
     } cases[] = {
         {builtin_malloc, {num(-1)}},
         {builtin_malloc, {unum(u64(1) << 63)}},
+        {builtin_malloc, {unum(BRIDGE_ADDRESS_TOP)}},  // no block reaches the top of the address space
+        {builtin_calloc, {unum(u64(1) << 24), unum(u64(1) << 24)}},
         {builtin_calloc, {unum(u64(1) << 32), unum(u64(1) << 32)}},  // wraps to 0
         {builtin_calloc, {num(-1), num(2)}},
         {builtin_realloc, {addr(keep), num(-1)}},
@@ -113,6 +116,33 @@ TEST_F(Blocks, NullAddressesAnswerZ) {
     };
     for (const Case& c : cases) EXPECT_EQ(answer(c.fn, c.args), "Z") << text(c.args[0]) << " " << text(c.args[1]);
     EXPECT_STREQ(block, "abc");
+}
+
+// A count that is negative or runs past the top of the user address space
+// names bytes no program owns: refused like a null address, the block and
+// the heap around it left as they were (a copy of -1 bytes within a block
+// once overwrote the heap past it).
+TEST_F(Blocks, CountsNoProgramOwnsAnswerZ) {
+    char* block = static_cast<char*>(std::malloc(200));
+    std::memset(block, 'k', 200);
+    NodeRef b = addr(block), mid = addr(block + 100);
+    u64 past = BRIDGE_ADDRESS_TOP - u64(reinterpret_cast<uintptr_t>(block)) + 1;  // from b to a byte past the top
+    for (const NodeRef& n : {num(-1), num(INT64_MIN), unum(BRIDGE_ADDRESS_TOP), unum(past)}) {
+        struct Case {
+            BuiltinFn fn;
+            std::vector<NodeRef> args;
+        } cases[] = {
+            {builtin_memcpy, {b, mid, n}},
+            {builtin_memcpy, {mid, b, n}},
+            {builtin_memset, {b, num(65), n}},
+            {builtin_bzero, {b, n}},
+            {builtin_memchr, {b, num(1), n}},
+            {builtin_memcmp, {b, mid, n}},
+        };
+        for (const Case& c : cases) EXPECT_EQ(answer(c.fn, c.args), "Z") << text(n);
+    }
+    EXPECT_EQ(std::string(block, 200), std::string(200, 'k'));
+    std::free(block);
 }
 
 TEST_F(Blocks, WrongKindsAnswerZ) {

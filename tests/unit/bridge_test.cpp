@@ -25,7 +25,7 @@ namespace {
 using BridgeArguments = HostTest;
 using BridgeClasses = HostTest;
 using BridgeConvert = HostTest;
-using BridgeLowAddress = HostTest;
+using BridgeStrayAddress = HostTest;
 using BridgePin = HostTest;
 using BridgeResults = HostTest;
 using BridgeTake = HostTest;
@@ -224,117 +224,146 @@ TEST_F(BridgePin, DroppedPairsLeaveABoundedNumberOfCopies) {
 
 // The lowest address the host maps: vm.mmap_min_addr, but never below the
 // first page; 0, the small integers and the page below it name no memory,
-// while a wild address above it stays the program's own to pass.
-TEST_F(BridgeLowAddress, IsTheHostsLowestMappableAddress) {
+// nor do the top of the user address space and everything above it (every
+// negative integer), while a wild address between stays the program's own
+// to pass. A range is one a program may own when it names no byte or lies
+// between the two.
+TEST_F(BridgeStrayAddress, IsTheHostsUserAddressSpace) {
     u64 host = 65536;
     std::ifstream("/proc/sys/vm/mmap_min_addr") >> host;
     u64 lowest = std::max<u64>(host, 4096);
     EXPECT_EQ(bridge_lowest_address(), lowest);
+    const u64 top = BRIDGE_ADDRESS_TOP;
     struct Case {
         u64 word;
-        bool address, low;
+        bool address, stray;
     } cases[] = {
-        {0, false, false},          {1, false, true},           {42, false, true},
-        {lowest - 1, false, true},  {lowest, true, false},      {~u64(0), true, false},
+        {0, false, false},         {1, false, true},         {42, false, true},
+        {lowest - 1, false, true}, {lowest, true, false},    {top - 1, true, false},
+        {top, false, true},        {u64(1) << 63, false, true}, {~u64(0), false, true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(bridge_is_address(c.word), c.address) << c.word;
-        EXPECT_EQ(bridge_is_low(c.word), c.low) << c.word;
+        EXPECT_EQ(bridge_is_stray(c.word), c.stray) << c.word;
     }
+    struct Range {
+        u64 word, count;
+        bool owned;
+    } ranges[] = {
+        {0, 0, true},          {~u64(0), 0, true},          {lowest, 1, true},
+        {top - 1, 1, true},    {lowest, top - lowest, true}, {lowest, top - lowest + 1, false},
+        {top - 1, 2, false},   {lowest, ~u64(0), false},     {0, 1, false},
+        {~u64(0), 1, false},   {top, 1, false},
+    };
+    for (const Range& r : ranges) EXPECT_EQ(bridge_is_range(r.word, r.count), r.owned) << r.word << " " << r.count;
 }
 
-// Each family's answer to a small integer in an address place, every other
+// Each family's answer to an integer that names no memory in an address
+// place (a small one, -1, the top of the user address space), every other
 // argument sound: the failure result the null address gets, errno EFAULT
 // where the builtin sets errno (0: left alone), and nothing read or written.
-TEST_F(BridgeLowAddress, GetsTheFailureResultAndTouchesNothing) {
+TEST_F(BridgeStrayAddress, GetsTheFailureResultAndTouchesNothing) {
     char buffer[64] = "1.2.3.4";
     char before[sizeof buffer];
     std::memcpy(before, buffer, sizeof buffer);
     std::FILE* file = std::tmpfile();
     ASSERT_NE(file, nullptr);
-    NodeRef low = num(42), b = addr(buffer), s = addr(file), zero = num(0);
-    struct Case {
-        const char* name;
-        std::vector<NodeRef> args;
-        std::string answer;
-        int error;
-    } cases[] = {
-        // strings
-        {"strlen", {num(7)}, "Z", 0},
-        {"strcmp", {post("a"), low}, "Z", 0},
-        {"strchr", {low, num('a')}, "Z", 0},
-        // memory blocks
-        {"memcpy", {num(8), num(9), num(4)}, "Z", 0},
-        {"memcpy", {b, low, num(4)}, "Z", 0},
-        {"memset", {low, zero, num(1)}, "Z", 0},
-        {"memcmp", {b, low, num(1)}, "Z", 0},
-        {"bzero", {low, num(1)}, "Z", 0},
-        {"realloc", {low, num(8)}, "0", EFAULT},
-        {"free", {low}, "I", 0},
-        // streams
-        {"puts", {low}, "01", EFAULT},
-        {"fputs", {num(5), s}, "01", EFAULT},
-        {"fputs", {b, low}, "01", EFAULT},
-        {"fputc", {num('a'), low}, "01", EFAULT},
-        {"fgets", {b, num(10), low}, "0", EFAULT},
-        {"fgets", {low, num(10), s}, "0", EFAULT},
-        {"fread", {low, num(1), num(1), s}, "0", EFAULT},
-        {"fwrite", {low, num(1), num(1), s}, "0", EFAULT},
-        {"fopen", {post("/"), low}, "0", EFAULT},
-        {"fdopen", {num(1), low}, "0", EFAULT},
-        {"fgetpos", {s, low}, "01", EFAULT},
-        {"fflush", {low}, "01", EFAULT},
-        {"fclose", {low}, "01", EFAULT},
-        {"setbuf", {s, low}, "I", EFAULT},
-        {"tmpnam", {low}, "0", EFAULT},
-        // time
-        {"time", {low}, "01", EFAULT},
-        {"ctime", {low}, "0", EFAULT},
-        {"gmtime", {low}, "0", EFAULT},
-        {"mktime", {low}, "01", EFAULT},
-        {"strftime", {b, num(64), post("%Y"), low}, "0", EFAULT},
-        // directories
-        {"opendir", {low}, "0", EFAULT},
-        {"readdir", {low}, "0", EFAULT},
-        {"closedir", {low}, "01", EFAULT},
-        // parsing and building
-        {"atoi", {low}, "0", EFAULT},
-        {"strtol", {post("12"), low, num(10)}, "0", EFAULT},
-        {"strcpy", {low, post("a")}, "0", EFAULT},
-        {"strcpy", {b, low}, "0", EFAULT},
-        {"strncat", {b, low, num(1)}, "0", EFAULT},
-        {"strtok", {low, post(" ")}, "0", EFAULT},
-        {"strtok_r", {b, post(" "), low}, "0", EFAULT},
-        {"strdup", {low}, "0", EFAULT},
-        // process
-        {"system", {low}, "01", EFAULT},
-        {"getenv", {low}, "0", EFAULT},
-        // sockets, address texts and the resolver (which keeps errno)
-        {"inet_pton", {num(2), low, b}, "01", EFAULT},
-        {"inet_pton", {num(2), b, low}, "01", EFAULT},
-        {"inet_ntop", {num(2), low, b, num(16)}, "0", EFAULT},
-        {"gethostname", {low, num(16)}, "01", EFAULT},
-        {"fd_set", {num(3), low}, "I", EFAULT},
-        {"accept", {num(3), zero, low}, "01", EFAULT},
-        {"recvfrom", {num(3), b, num(1), zero, b, low}, "01", EFAULT},
-        {"sendto", {num(3), low, num(1), zero, zero, zero}, "01", EFAULT},
-        {"getaddrinfo", {low, zero, zero, b}, text(num(EAI_FAIL)), 0},
-        {"getaddrinfo", {zero, b, zero, low}, text(num(EAI_FAIL)), 0},
-        {"getnameinfo", {low, num(16), b, num(16), zero, zero, zero}, text(num(EAI_FAIL)), 0},
-        {"freeaddrinfo", {low}, "I", 0},
-        // byte images
-        {"post", {low, num(3)}, "Z", 0},
-        {"copy", {post("abc"), low}, "Z", 0},
-    };
-    for (const Case& c : cases) {
+    NodeRef b = addr(buffer), s = addr(file), d = num(fileno(file)), zero = num(0);
+    for (u64 word : {u64(42), ~u64(0), BRIDGE_ADDRESS_TOP}) {
+        NodeRef stray = unum(word);
+        struct Case {
+            const char* name;
+            std::vector<NodeRef> args;
+            std::string answer;
+            int error;
+        } cases[] = {
+            // strings
+            {"strlen", {num(7)}, "Z", 0},
+            {"strlen", {stray}, "Z", 0},
+            {"strcmp", {post("a"), stray}, "Z", 0},
+            {"strchr", {stray, num('a')}, "Z", 0},
+            // memory blocks
+            {"memcpy", {num(8), num(9), num(4)}, "Z", 0},
+            {"memcpy", {b, stray, num(4)}, "Z", 0},
+            {"memmove", {stray, b, num(4)}, "Z", 0},
+            {"memset", {stray, zero, num(1)}, "Z", 0},
+            {"memchr", {stray, zero, num(1)}, "Z", 0},
+            {"memcmp", {b, stray, num(1)}, "Z", 0},
+            {"bzero", {stray, num(1)}, "Z", 0},
+            {"realloc", {stray, num(8)}, "0", EFAULT},
+            {"free", {stray}, "I", 0},
+            // streams
+            {"puts", {stray}, "01", EFAULT},
+            {"fgetc", {stray}, "01", EFAULT},
+            {"fputs", {num(5), s}, "01", EFAULT},
+            {"fputs", {b, stray}, "01", EFAULT},
+            {"fputc", {num('a'), stray}, "01", EFAULT},
+            {"fgets", {b, num(10), stray}, "0", EFAULT},
+            {"fgets", {stray, num(10), s}, "0", EFAULT},
+            {"fread", {stray, num(1), num(1), s}, "0", EFAULT},
+            {"fwrite", {stray, num(1), num(1), s}, "0", EFAULT},
+            {"fopen", {post("/"), stray}, "0", EFAULT},
+            {"fdopen", {num(1), stray}, "0", EFAULT},
+            {"fgetpos", {s, stray}, "01", EFAULT},
+            {"fflush", {stray}, "01", EFAULT},
+            {"fclose", {stray}, "01", EFAULT},
+            {"setbuf", {s, stray}, "I", EFAULT},
+            {"tmpnam", {stray}, "0", EFAULT},
+            // descriptors, the file at its end
+            {"read", {d, stray, num(16)}, "01", EFAULT},
+            {"write", {d, stray, num(1)}, "01", EFAULT},
+            // time
+            {"time", {stray}, "01", EFAULT},
+            {"ctime", {stray}, "0", EFAULT},
+            {"gmtime", {stray}, "0", EFAULT},
+            {"mktime", {stray}, "01", EFAULT},
+            {"strftime", {b, num(64), post("%Y"), stray}, "0", EFAULT},
+            // directories
+            {"opendir", {stray}, "0", EFAULT},
+            {"readdir", {stray}, "0", EFAULT},
+            {"closedir", {stray}, "01", EFAULT},
+            // parsing and building
+            {"atoi", {stray}, "0", EFAULT},
+            {"strtol", {post("12"), stray, num(10)}, "0", EFAULT},
+            {"strcpy", {stray, post("a")}, "0", EFAULT},
+            {"strcpy", {b, stray}, "0", EFAULT},
+            {"strncpy", {stray, b, num(1)}, "0", EFAULT},
+            {"strncat", {b, stray, num(1)}, "0", EFAULT},
+            {"strtok", {stray, post(" ")}, "0", EFAULT},
+            {"strtok_r", {b, post(" "), stray}, "0", EFAULT},
+            {"strdup", {stray}, "0", EFAULT},
+            // process
+            {"system", {stray}, "01", EFAULT},
+            {"getenv", {stray}, "0", EFAULT},
+            // sockets, address texts and the resolver (which keeps errno)
+            {"inet_pton", {num(2), stray, b}, "01", EFAULT},
+            {"inet_pton", {num(2), b, stray}, "01", EFAULT},
+            {"inet_ntop", {num(2), stray, b, num(16)}, "0", EFAULT},
+            {"gethostname", {stray, num(16)}, "01", EFAULT},
+            {"fd_set", {num(3), stray}, "I", EFAULT},
+            {"accept", {num(3), zero, stray}, "01", EFAULT},
+            {"recv", {num(3), stray, num(1), zero}, "01", EFAULT},
+            {"send", {num(3), stray, num(1), zero}, "01", EFAULT},
+            {"recvfrom", {num(3), b, num(1), zero, b, stray}, "01", EFAULT},
+            {"sendto", {num(3), stray, num(1), zero, zero, zero}, "01", EFAULT},
+            {"getaddrinfo", {stray, zero, zero, b}, text(num(EAI_FAIL)), 0},
+            {"getaddrinfo", {zero, b, zero, stray}, text(num(EAI_FAIL)), 0},
+            {"getnameinfo", {stray, num(16), b, num(16), zero, zero, zero}, text(num(EAI_FAIL)), 0},
+            {"freeaddrinfo", {stray}, "I", 0},
+            // byte images
+            {"post", {stray, num(3)}, "Z", 0},
+            {"copy", {post("abc"), stray}, "Z", 0},
+        };
+        for (const Case& c : cases) {
+            errno = 0;
+            EXPECT_EQ(answer(builtin_named(c.name), c.args), c.answer) << c.name << " " << word;
+            EXPECT_EQ(errno, c.error) << c.name << " " << word;
+        }
         errno = 0;
-        EXPECT_EQ(answer(builtin_named(c.name), c.args), c.answer) << c.name;
-        EXPECT_EQ(errno, c.error) << c.name;
+        EXPECT_EQ(real_leaf_value(call(builtin_named("frexp"), {real(3.0), stray})), 0.0);
+        EXPECT_EQ(errno, EFAULT);
+        EXPECT_EQ(real_leaf_value(call(builtin_named("strtod"), {post("2.5"), stray})), 0.0);
     }
-    errno = 0;
-    EXPECT_EQ(real_leaf_value(call(builtin_named("frexp"), {real(3.0), low})), 0.0);
-    EXPECT_EQ(errno, EFAULT);
-    EXPECT_EQ(real_leaf_value(call(builtin_named("strtod"), {post("2.5"), low})), 0.0);
     EXPECT_EQ(std::memcmp(buffer, before, sizeof buffer), 0);
     EXPECT_EQ(std::ftell(file), 0);
     std::fclose(file);
@@ -362,9 +391,11 @@ std::string bridge_faulting_call(const std::vector<std::pair<std::string, std::v
 }
 
 // Every builtin that takes its arguments through the bridge, but the raw
-// accessors (which read what they are told) and exit, given a small
-// integer for every argument that is not a real: it answers without a fault.
-TEST_F(BridgeLowAddress, NoBridgeBuiltinFaultsOnSmallIntegers) {
+// accessors (which read what they are told) and exit, given one integer
+// that names no memory (small, at the top of the user address space or
+// negative) for every argument that is not a real: it answers without a
+// fault, as a count, a length or an address alike.
+TEST_F(BridgeStrayAddress, NoBridgeBuiltinFaultsOnStrayIntegers) {
     std::vector<std::pair<std::string, std::string>> bridged;  // name, classes
     for (const BuiltinSpec& spec : BUILTIN_SPECS) {
         std::string classes, name = spec.name;
@@ -373,7 +404,7 @@ TEST_F(BridgeLowAddress, NoBridgeBuiltinFaultsOnSmallIntegers) {
             bridged.emplace_back(name, classes);
     }
     EXPECT_GT(bridged.size(), 120u);
-    for (u64 w : {u64(1), u64(42), bridge_lowest_address() - 1}) {
+    for (u64 w : {u64(1), u64(42), bridge_lowest_address() - 1, BRIDGE_ADDRESS_TOP, u64(1) << 63, ~u64(0)}) {
         std::vector<std::pair<std::string, std::vector<NodeRef>>> calls;
         for (const auto& [name, classes] : bridged) {
             std::vector<NodeRef> args;

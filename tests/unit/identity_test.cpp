@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "bridge.h"
 #include "ends.h"
 #include "identity.h"
 #include "views_fixture.h"
@@ -85,6 +86,9 @@ TEST_F(Identity, CopyRefusesWithoutWriting) {
     for (const NodeRef& v : {post("ab"), real(1.0), num(7), leaf("[ab]"), cray_of({num(1)})})
         EXPECT_EQ(answer(builtin_copy, {v, num(0)}), "Z") << text(v);
     EXPECT_EQ(answer(builtin_copy, {post(""), num(0)}), "I");  // nothing to write
+    // Nor does the top of the user address space: an image may not run past it.
+    EXPECT_EQ(answer(builtin_copy, {post("ab"), num(-1)}), "Z");
+    EXPECT_EQ(answer(builtin_copy, {post("ab"), unum(BRIDGE_ADDRESS_TOP - 1)}), "Z");
 }
 
 TEST_F(Identity, PostReadsRawBytes) {
@@ -94,6 +98,8 @@ TEST_F(Identity, PostReadsRawBytes) {
     EXPECT_EQ(answer(builtin_post, {num(0), num(0)}), post_text(""));  // nothing is read
     EXPECT_EQ(answer(builtin_post, {num(0), num(1)}), "Z");  // address 0 names no memory
     EXPECT_EQ(answer(builtin_post, {addr(bytes), num(-1)}), "Z");
+    EXPECT_EQ(answer(builtin_post, {addr(bytes), unum(BRIDGE_ADDRESS_TOP)}), "Z");  // past the top
+    EXPECT_EQ(answer(builtin_post, {num(-1), num(1)}), "Z");
     EXPECT_EQ(answer(builtin_post, {addr(bytes), leaf("H")}), "Z");
     EXPECT_EQ(answer(builtin_post, {leaf("H"), num(1)}), "Z");
     EXPECT_EQ(answer(builtin_post, {post("x"), num(1)}), "Z");

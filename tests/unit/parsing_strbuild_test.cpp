@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bridge.h"
 #include "host_fixture.h"
 #include "parsing.h"
 #include "strbuild.h"
@@ -162,6 +163,7 @@ TEST_F(StringBuilding, NullAddressesAndNegativeCounts) {
         {builtin_strncpy, {addr(block), num(0), num(2)}},
         {builtin_strncpy, {addr(block), addr(block + 2), num(-1)}},
         {builtin_strncpy, {addr(block), addr(block + 2), unum(u64(1) << 63)}},
+        {builtin_strncpy, {addr(block), addr(block + 2), unum(BRIDGE_ADDRESS_TOP)}},  // past the top
     };
     for (const Case& c : cases) {
         errno = 0;

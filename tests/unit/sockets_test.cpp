@@ -244,7 +244,9 @@ TEST(SocketWidths, Narrowing) {
         {WIDTH_WHOLE, u64(-1), true, -1, 0},
         {WIDTH_ADDRESS, 0, true, 0, 0},  // the null address means "none" to the host
         {WIDTH_ADDRESS, 42, false, 0, EFAULT},
-        {WIDTH_ADDRESS, u64(-1), true, -1, 0},  // a wild address stays the program's
+        {WIDTH_ADDRESS, u64(-1), false, 0, EFAULT},  // the kernel's half, as every negative integer
+        {WIDTH_ADDRESS, BRIDGE_ADDRESS_TOP, false, 0, EFAULT},
+        {WIDTH_ADDRESS, BRIDGE_ADDRESS_TOP - 1, true, i64(BRIDGE_ADDRESS_TOP - 1), 0},  // a wild address stays the program's
         {WIDTH_HANDLE, 7, true, 7, 0},
         {WIDTH_HANDLE, u64(-1), true, -1, 0},  // fits an int: the host refuses it
         {WIDTH_HANDLE, u64(TWO_32 + 7), false, 0, EBADF},
@@ -254,6 +256,7 @@ TEST(SocketWidths, Narrowing) {
         {WIDTH_INT, u64(TWO_32 + 5), true, 5, 0},
         {WIDTH_INT, 0xFFFFFFFFu, true, -1, 0},
         {WIDTH_LENGTH, u64(TWO_32 + 5), true, 5, 0},
+        {WIDTH_LENGTH, u64(5 - TWO_32), false, 0, EINVAL},  // negative, whatever its low bits
         {WIDTH_LENGTH, 0xFFFFFFFFu, false, 0, EINVAL},
         {WIDTH_LENGTH, 0x80000000u, false, 0, EINVAL},
         {WIDTH_LENGTH, 0x7FFFFFFFu, true, 0x7FFFFFFF, 0},
@@ -513,6 +516,8 @@ TEST_F(SocketGuards, NegativeLengthsMakeNoHostCall) {
         std::vector<NodeRef> args;
     } cases[] = {
         {builtin_recv, {num(fds[0]), addr(got), num(0xFFFFFFFF), num(0)}},
+        {builtin_recv, {num(fds[0]), addr(got), num(8 - TWO_32), num(0)}},  // negative, low bits 8
+        {builtin_send, {num(fds[0]), post("x"), num(1 - TWO_32), num(0)}},
         {builtin_recvfrom, {num(fds[0]), addr(got), num(-1), num(0), addr(&none), addr(&none_length)}},
         {builtin_send, {num(fds[0]), post("x"), num(0xFFFFFFFF), num(0)}},
         {builtin_sendto, {num(fds[0]), post("x"), num(INT32_MIN), num(0), num(0), num(0)}},
@@ -523,6 +528,9 @@ TEST_F(SocketGuards, NegativeLengthsMakeNoHostCall) {
         EXPECT_EQ(answer(c.fn, c.args), "01");
         EXPECT_EQ(errno, EINVAL);
     }
+    // A length that runs past the top of the user address space.
+    EXPECT_EQ(answer(builtin_recv, {num(fds[0]), unum(BRIDGE_ADDRESS_TOP - 4), num(8), num(0)}), "01");
+    EXPECT_EQ(errno, EFAULT);
     EXPECT_EQ(got[0], 0);  // nothing written
     EXPECT_EQ(read(fds[0], got, 8), 2);  // nothing consumed
     bound_wait(fds[1]);
