@@ -237,6 +237,11 @@ NodeRef number_bits_to_list(NumberBits n) {
     return list;
 }
 
+template <>
+i64 recent_form_bytes(const NumberBits& code) {
+    return string_length(code);
+}
+
 namespace {
 
 // The codes of the last few long number leaves read or made by code: a loop
