@@ -221,7 +221,9 @@ NodeRef cray_slots_repeat(const Node* c, u64 first, u64 span, u64 copies) {
 // Drops |n| items from a post, zits or cray a: a text loses its first n
 // bytes (n > 0) or its last |n| (n <= 0), a cray keeps its first L - n slots
 // (n > 0) or loses its first |n|. More than L items: Z. A zits whose kept
-// bytes do not balance is refused as trim refuses such a slice. The kept
+// bytes do not balance is refused as trim refuses such a slice: losing its
+// first bytes, the kept ones are checked on their way into the new leaf;
+// losing its last, only the dropped ones are read, as in place. The kept
 // bytes are read where they lie and written once, into the new leaf.
 NodeRef dash_drop(const NodeRef& a, ValueKind ka, i64 n) {
     u64 m = count_magnitude(n);
@@ -234,7 +236,8 @@ NodeRef dash_drop(const NodeRef& a, ValueKind ka, i64 n) {
     if (m > u64(text.length)) return bridge_error();
     const u8* kept = text.bytes + (n > 0 ? m : 0);
     i64 size = text.length - i64(m);
-    if (ka == VALUE_KIND_ZITS) return zits_from_balanced(kept, size);
+    if (ka == VALUE_KIND_ZITS)
+        return n > 0 ? zits_from_balanced(kept, size) : zits_copy_without_back(text.bytes, text.length, i64(m));
     u8* payload;
     Node* leaf = post_new_unwritten(size, &payload);
     if (size > 0) std::memcpy(payload, kept, size_t(size));

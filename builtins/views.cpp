@@ -242,8 +242,11 @@ static NodeRef cork_number(const NodeRef& v, i64 i, const NodeRef& x) {
     NumberBits code;
     i64 n;
     if (bit < 0 || !view_number_code(v, &code, &n) || !view_index_adjust(n, &i)) return bridge_error();
-    if (i > n && bit == 0) return number_bits_to_term(std::move(code));  // already clear
-    if (i >= NUMBER_BIT_LIMIT) return bridge_error();
+    bool unchanged = i > n && bit == 0;  // already clear
+    if (!unchanged && i >= NUMBER_BIT_LIMIT) return bridge_error();
+    NodeRef written;
+    if (number_leaf_with_bit(v, code, i, bit, &written)) return written;
+    if (unchanged) return number_bits_to_term(std::move(code));
     bits_set(i, bit, code);
     if (bits_is_zero(code)) return bridge_error();
     return number_bits_to_term(bits_trim(std::move(code)));  // the code 1 gives K

@@ -1,9 +1,11 @@
 // Number bit sequences, digit leaf texts and number lists.
 #include "bits.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
+#include "decimal.h"
 #include "recent.h"
 
 namespace {
@@ -237,6 +239,11 @@ NodeRef number_bits_to_list(NumberBits n) {
     return list;
 }
 
+template <>
+i64 recent_form_bytes(const NumberBits& code) {
+    return string_length(code);
+}
+
 namespace {
 
 // The codes of the last few long number leaves read or made by code: a loop
@@ -256,6 +263,97 @@ NodeRef number_bits_to_term(NumberBits n) {
     NodeRef leaf = noderef_from_string(number_bits_to_text(n));
     recent_put(number_recent(), leaf_bytes(leaf.node), leaf_node_byte_length(leaf.node), std::move(n));
     return leaf;
+}
+
+namespace {
+
+// The last power of two made for number_leaf_with_bit, counted in the recent
+// account: a loop over the bits of one number asks for neighbouring powers,
+// each a few one-limb steps from the one before.
+struct PowerOfTwo {
+    i64 exponent = -1;  // none kept
+    DecNat value;
+};
+
+// A step multiplies or divides by one limb, 2^29 at most (below 10^9); a
+// power farther away than this many steps is made anew by squaring.
+constexpr i64 POWER_STEP_BITS = 29;
+constexpr i64 POWER_STEPS_MAX = 32;
+
+PowerOfTwo& power_kept() {
+    static auto* power = new PowerOfTwo();  // never destroyed: used until exit
+    return *power;
+}
+
+void power_empty(void* power, int) {
+    auto* p = static_cast<PowerOfTwo*>(power);
+    p->exponent = -1;
+    p->value = DecNat{};
+}
+
+// The digits of 2^e, most significant first.
+std::string power_of_two_digits(i64 e) {
+    PowerOfTwo& p = power_kept();
+    recent_account_forget(&p, 0);
+    i64 distance = p.exponent < 0 ? -1 : e > p.exponent ? e - p.exponent : p.exponent - e;
+    if (distance < 0 || distance > POWER_STEP_BITS * POWER_STEPS_MAX) {
+        p.value = dec_pow(dec_from_u64(2), dec_from_u64(u64(e)));
+    } else {
+        for (i64 at = p.exponent; at != e;) {
+            i64 step = std::min(POWER_STEP_BITS, at < e ? e - at : at - e);
+            if (at < e) {
+                p.value = dec_mul(p.value, dec_from_u64(u64(1) << step));
+                at += step;
+            } else {
+                dec_divmod_small(p.value, uint32_t(1) << step);
+                at -= step;
+            }
+        }
+    }
+    p.exponent = e;
+    std::string digits = dec_to_digits(p.value);
+    i64 bytes = i64(p.value.limbs.capacity() * sizeof(p.value.limbs[0]));
+    if (bytes <= RECENT_BYTES_MAX)
+        recent_account_keep(RecentHolding{&p, 0, bytes, power_empty});
+    else
+        power_empty(&p, 0);
+    return digits;
+}
+
+}  // namespace
+
+// A canonical text is its mark and the digits D: +D has code 4D + 3, -D
+// 4D + 1, and "00", k zeros and D 2^(k+1) (2D + 1); so from bit 2 (k + 2
+// for the fraction) up, the code's bits are D's, and setting or clearing
+// one adds or takes 2^(i - that) from D alone.
+bool number_leaf_with_bit(const NodeRef& v, const NumberBits& code, i64 i, int bit, NodeRef* out) {
+    if (!node_is_leaf(v.node)) return false;
+    i64 len;
+    const u8* p = raw_text(v.node, &len);
+    if (len < RECENT_TEXT_MIN || !number_text_is_canonical(p, len)) return false;
+    i64 mark = p[0] != '0' ? 0 : p[1] != '0' ? 1 : 2;
+    while (mark >= 2 && mark < len && p[mark] == '0') mark++;
+    i64 low = std::max<i64>(mark, 2);
+    if (i < low) return false;
+    if (bits_get(i, code) == bit) {
+        *out = noderef_wrap(leaf_new_from_bytes(p, len));  // its code is kept already
+        return true;
+    }
+    std::string power = power_of_two_digits(i - low);
+    const u8* d = p + mark;
+    const u8* q = reinterpret_cast<const u8*>(power.data());
+    i64 nd = len - mark, nq = i64(power.size());
+    if (bit == 0 && nd == nq && std::memcmp(d, q, size_t(nd)) == 0) return false;  // no digit left
+    std::string prefix(size_t(mark), '0');
+    NodeRef leaf;
+    bool written = bit ? decimal_leaf_of_digit_sum(prefix.c_str(), d, nd, q, nq, &leaf)
+                       : decimal_leaf_of_digit_difference(prefix.c_str(), d, nd, q, nq, &leaf);
+    VORN_ASSERT(written);  // digits only
+    NumberBits changed = code;
+    bits_set(i, bit, changed);
+    recent_put(number_recent(), leaf_bytes(leaf.node), leaf_node_byte_length(leaf.node), bits_trim(std::move(changed)));
+    *out = std::move(leaf);
+    return true;
 }
 
 RtString number_bits_to_text(NumberBits n) {

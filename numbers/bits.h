@@ -39,6 +39,16 @@ NodeRef number_bits_to_list(NumberBits n);
 // (requires validity).
 NodeRef number_bits_to_term(NumberBits n);
 
+// The leaf of the code with bit i (i >= 0) set to bit (0 or 1), where code
+// is the code of the leaf v as number_try_to_bits reads it, written from
+// v's digits when v is a long leaf of digits only: the digits after its
+// mark (nothing, "0", or "00" and zeros) move by a power of two, a few
+// passes over them where a conversion of the whole would cost more. The
+// result's code is kept as number_bits_to_term keeps it. False, with
+// nothing made, for any other leaf, a bit within the mark's own, or a
+// result with no digit after the mark.
+bool number_leaf_with_bit(const NodeRef& v, const NumberBits& code, i64 i, int bit, NodeRef* out);
+
 // The digit leaf text of N >= 2, after dropping high zero bytes. The empty
 // sequence and an all-zero string are fatal assertions.
 RtString number_bits_to_text(NumberBits n);

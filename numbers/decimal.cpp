@@ -378,19 +378,25 @@ int magnitude_compare(const TextMagnitude& a, const TextMagnitude& b) {
     return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
 
-// The leaf of sign and the digits p[0..n), high zeros skipped ("0" for none).
-NodeRef signed_digits_leaf(bool nonnegative, const u8* p, i64 n) {
-    while (n > 0 && *p == '0') {
+// The leaf of the prefix bytes and the digits p[0..n), high zeros skipped;
+// the digits must not all be zeros.
+NodeRef prefixed_digits_leaf(const char* prefix, const u8* p, i64 n) {
+    while (*p == '0') {
         p++;
         n--;
     }
-    if (n == 0) return noderef_from_cstr("0");
-    i64 minus = nonnegative ? 0 : 1;
-    Node* leaf = leaf_new_unwritten(minus + n);
-    leaf_bytes(leaf)[0] = '0';
-    std::memcpy(leaf_bytes(leaf) + minus, p, size_t(n));
-    leaf_set_text_length(leaf, minus + n);
+    i64 lp = i64(std::strlen(prefix));
+    Node* leaf = leaf_new_unwritten(lp + n);
+    std::memcpy(leaf_bytes(leaf), prefix, size_t(lp));
+    std::memcpy(leaf_bytes(leaf) + lp, p, size_t(n));
+    leaf_set_text_length(leaf, lp + n);
     return noderef_wrap(leaf);
+}
+
+// The leaf of sign and the digits p[0..n), high zeros skipped ("0" for none).
+NodeRef signed_digits_leaf(bool nonnegative, const u8* p, i64 n) {
+    if (std::all_of(p, p + n, [](u8 c) { return c == '0'; })) return noderef_from_cstr("0");
+    return prefixed_digits_leaf(nonnegative ? "" : "0", p, n);
 }
 
 }  // namespace
@@ -409,6 +415,16 @@ bool decimal_leaf_of_digit_sum(const char* prefix, const u8* a, i64 la, const u8
     if (digits_sum(a, la, b, lb, false, r + lp + carry) < 0) return false;  // the leaf goes unused
     leaf_set_text_length(leaf, n);
     *out = std::move(result);
+    return true;
+}
+
+bool decimal_leaf_of_digit_difference(const char* prefix, const u8* a, i64 la, const u8* b, i64 lb, NodeRef* out) {
+    VORN_ASSERT(la >= lb);
+    std::string d(size_t(la), '0');
+    u8* r = reinterpret_cast<u8*>(d.data());
+    if (digits_sum(a, la, b, lb, true, r) < 0) return false;
+    VORN_ASSERT(std::any_of(r, r + la, [](u8 c) { return c != '0'; }));  // a > b
+    *out = prefixed_digits_leaf(prefix, r, la);
     return true;
 }
 

@@ -95,3 +95,7 @@ bool decimal_leaf_sum(const Node* a, const Node* b, bool subtract, NodeRef* out)
 // sum computed on the texts; false, and *out untouched, when a byte is not a
 // digit.
 bool decimal_leaf_of_digit_sum(const char* prefix, const u8* a, i64 la, const u8* b, i64 lb, NodeRef* out);
+
+// The same for a - b, with the high zeros of the difference dropped; a not
+// above b is a fatal assertion.
+bool decimal_leaf_of_digit_difference(const char* prefix, const u8* a, i64 la, const u8* b, i64 lb, NodeRef* out);

@@ -86,6 +86,15 @@ bool integer_raw(const Node* t) {
     return p[0] >= '1' && p[0] <= '9';
 }
 
+}  // namespace
+
+template <>
+i64 recent_form_bytes(const IntValue& v) {
+    return i64(v.mag.limbs.capacity() * sizeof(v.mag.limbs[0]));
+}
+
+namespace {
+
 // The values of the last few long integer texts read or written: a sum or
 // product of such a value converts only its result's digits.
 using RecentIntegers = RecentForms<IntValue, 4>;

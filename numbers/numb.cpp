@@ -121,6 +121,15 @@ void numb_trace_sum(int sign_a, int sign_b) {
     bug_log_append(string_from_cstr(line));
 }
 
+}  // namespace
+
+template <>
+i64 recent_form_bytes(const NumbValue& v) {
+    return i64(v.mant.limbs.capacity() * sizeof(v.mant.limbs[0]));
+}
+
+namespace {
+
 // The values of the last few long numb leaves read or made: a sum or
 // product of such a value converts only its result.
 using RecentNumbs = RecentForms<NumbValue, 4>;

@@ -118,7 +118,7 @@ NodeRef zits_shrink_back(NodeRef z, i64 m) {
     i64 length = leaf_counted_length(z.node);
     VORN_ASSERT(m >= 0 && m <= length - 2);
     u8* text = leaf_bytes(z.node);
-    if (!zits_bytes_balanced(text + 1, length - 2 - m)) return zits_error();
+    if (!zits_drop_keeps_balance(text + length - 1 - m, m)) return zits_error();
     text[length - 1 - m] = ']';
     leaf_text_resize(z.node, length, length - m);
     return z;
@@ -499,6 +499,28 @@ BRACKET_LANES static i64 bracket_depth(const u8* from, i64 n) { return bracket_w
 BRACKET_LANES static i64 bracket_copy(u8* out, const u8* from, i64 n) { return bracket_walk<true>(out, from, n); }
 
 bool zits_bytes_balanced(const u8* bytes, i64 n) { return bracket_depth(bytes, n) == 0; }
+
+// Counted a block at a time in narrow sums, which the compiler does many
+// bytes at a time.
+bool zits_drop_keeps_balance(const u8* dropped, i64 m) {
+    i64 depth = 0;
+    for (i64 k = 0; k < m; k += BRACKET_BLOCK) {
+        int sum = 0;
+        for (i64 i = k, end = std::min(m, k + BRACKET_BLOCK); i < end; ++i)
+            sum += int(dropped[i] == '[') - int(dropped[i] == ']');
+        depth += sum;
+    }
+    return depth == 0;
+}
+
+NodeRef zits_copy_without_back(const u8* bytes, i64 n, i64 m) {
+    VORN_ASSERT(m >= 0 && m <= n);
+    if (!zits_drop_keeps_balance(bytes + n - m, m)) return zits_error();
+    u8* content;
+    Node* leaf = zits_new_unwritten(n - m, &content);
+    if (n > m) std::memcpy(content, bytes, size_t(n - m));
+    return noderef_wrap(leaf);
+}
 
 NodeRef zits_from_balanced(const u8* bytes, i64 n) {
     u8* content;

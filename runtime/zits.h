@@ -40,8 +40,21 @@ Node* zits_new_unwritten(i64 n, u8** content);
 NodeRef zits_grow_append(NodeRef z, const u8* bytes, i64 n);
 
 // z without the last m bytes of its content (m at most its length), changed
-// in place; Z, z unchanged, when the bytes kept do not balance.
+// in place; Z, z unchanged, when the m bytes do not end at depth 0
+// (zits_drop_keeps_balance).
 NodeRef zits_shrink_back(NodeRef z, i64 m);
+
+// Whether the bytes kept before the dropped m bytes at dropped balance,
+// when the whole text did: exactly when the dropped bytes end at depth 0
+// ("[" counts +1, "]" -1, whatever the order: "][" may go), as the kept
+// bytes, the first ones of a balanced text, never go below 0. Only the
+// dropped bytes are read, so the kept bytes of a text already unbalanced
+// (by in-place writes) are not checked.
+bool zits_drop_keeps_balance(const u8* dropped, i64 m);
+
+// A new data leaf of the n content bytes at bytes without their last m
+// (m <= n), or a new leaf Z when zits_drop_keeps_balance says no.
+NodeRef zits_copy_without_back(const u8* bytes, i64 n, i64 m);
 
 // A new data leaf "[" + the n bytes + "]" when they nest (as
 // zits_bytes_balanced tells), else a new leaf Z; the bytes are read once.

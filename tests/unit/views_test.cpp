@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 
 #include "bits.h"
 #include "ends.h"
@@ -266,6 +267,63 @@ TEST_F(Views, CorkNumberBits) {
     EXPECT_EQ(answer(builtin_look, {grown, num(69)}), "H");
     EXPECT_EQ(answer(builtin_cork, {malformed_list(), num(0), leaf("K")}), "Z");
     EXPECT_EQ(answer(builtin_cork, {list_int(leaf("K")), num(2), leaf("K")}), "1");  // code 11 -> 111
+}
+
+// The answer the code alone gives: bit i of the number's code set, the
+// text written anew from the whole code.
+std::string cork_by_code(const std::string& digits, i64 i, int bit) {
+    NumberBits code = number_bits_from_text(string_from_std(digits));
+    if (i > number_bits_length(code) && bit == 0) return text(number_bits_to_term(code));
+    bits_set(i, bit, code);
+    if (bits_is_zero(code)) return "Z";
+    return text(number_bits_to_term(bits_trim(code)));
+}
+
+// Long numbers of every mark (+D, -D, fractions with and without digits
+// after their zeros) have each of their bits set and cleared, near the mark,
+// the top and past it, and are grown and shrunk bit by bit, up and down and
+// by jumps: every answer is the one the whole code gives.
+TEST_F(Views, CorkNumberBitsOfLongNumbersAgreeWithTheCode) {
+    std::mt19937_64 rng(61);
+    auto digits_of = [&rng](size_t n) {
+        std::string d(1, char('1' + rng() % 9));
+        while (d.size() < n) d.push_back(char('0' + rng() % 10));
+        return d;
+    };
+    std::vector<std::string> numbers;
+    for (size_t n : {70, 200, 1500}) {
+        numbers.push_back(digits_of(n));
+        numbers.push_back("0" + digits_of(n));
+        numbers.push_back("00" + digits_of(n));
+        numbers.push_back("00000" + digits_of(n));
+        numbers.push_back("00" + std::string(n, '0'));
+        numbers.push_back("00" + std::string(n / 2, '0') + digits_of(n / 2));
+    }
+    numbers.push_back("1" + std::string(99, '0'));
+    numbers.push_back("0" + std::string(80, '9'));
+    for (const std::string& t : numbers) {
+        i64 top = number_bits_length(number_bits_from_text(string_from_std(t)));
+        std::vector<i64> places = {0, 1, 2, 3, 4, 5, top - 1, top, top + 1, top + 7, top + 300, -1, -top};
+        for (int k = 0; k < 12; ++k) places.push_back(i64(rng() % u64(top)));
+        for (i64 i : places)
+            for (int bit : {0, 1}) {
+                i64 at = i < 0 ? i + top : i;
+                ASSERT_EQ(answer(builtin_cork, {leaf(t.c_str()), num(i), leaf(bit ? "K" : "H")}),
+                          cork_by_code(t, at, bit))
+                    << t << " " << i << " " << bit;
+            }
+    }
+    // One number changed a bit at a time, each answer the next one's value.
+    std::string walked = digits_of(80);
+    std::vector<std::pair<i64, int>> steps;
+    for (i64 i = 2; i < 900; i += 1 + i64(rng() % 3)) steps.push_back({i, 1});
+    for (i64 i = 899; i > 300; i -= 1 + i64(rng() % 40)) steps.push_back({i, int(rng() % 2)});
+    for (int k = 0; k < 40; ++k) steps.push_back({2 + i64(rng() % 2000), int(rng() % 2)});
+    for (auto [i, bit] : steps) {
+        std::string want = cork_by_code(walked, i, bit);
+        walked = answer(builtin_cork, {leaf(walked.c_str()), num(i), leaf(bit ? "K" : "H")});
+        ASSERT_EQ(walked, want) << i << " " << bit;
+    }
 }
 
 TEST_F(Views, CorkRealBits) {

@@ -327,6 +327,30 @@ TEST_F(Zits, GrowsAndShrinksAtItsEnd) {
     EXPECT_EQ(leaf_bytes(z.node)[2], 0);
 }
 
+// Dropping the end reads only the dropped bytes: they must end at depth 0,
+// whether or not they balance on their own, and the copy and the change in
+// place agree. The last two contents were left unbalanced by in-place
+// writes: only their dropped bytes count.
+TEST_F(Zits, DroppedEndDecidesTheBalance) {
+    std::string deep = "x" + std::string(600, '[') + std::string(600, ']');  // past one block of the count
+    struct Case {
+        std::string content;
+        i64 m;
+        std::string kept;
+    } cases[] = {
+        {"a[b]c", 0, "[a[b]c]"}, {"a[b]c", 1, "[a[b]]"}, {"a[b]c", 2, "Z"}, {"a[b]c", 3, "Z"},
+        {"a[b]c", 4, "[a]"},     {"a[b]c", 5, "[]"},     {"[[x]]", 2, "Z"}, {deep, 1200, "[x]"},
+        {deep, 1199, "Z"},       {deep, 601, "Z"},       {"[a]][", 2, "[[a]]"}, {"a]", 0, "[a]]"},
+    };
+    for (const Case& c : cases) {
+        auto bytes = reinterpret_cast<const u8*>(c.content.data());
+        i64 n = i64(c.content.size());
+        EXPECT_EQ(text_of(zits_copy_without_back(bytes, n, c.m)), c.kept) << c.content << " " << c.m;
+        NodeRef z = zits_from_string(string_from_std(c.content));
+        EXPECT_EQ(text_of(zits_shrink_back(std::move(z), c.m)), c.kept) << c.content << " " << c.m;
+    }
+}
+
 // Copied and checked in one pass, texts long enough to be read many bytes at
 // a time, brackets placed at the edges of those blocks and between them.
 TEST_F(Zits, FromBalancedAgreesWithTheCheck) {
