@@ -76,18 +76,18 @@ const AccessRules ACCESS_RULES[] = {
 
 // One accessor call: the application and a handle on each argument, held
 // until the call returns. The container's handle is the accessor's own (see
-// bridge_argument_alone).
+// call_argument_alone).
 struct AccessCall {
-    NodeRef app{nullptr};
+    BuiltinCall args{nullptr};
     NodeRef arg[3]{nullptr, nullptr, nullptr};
     u64 word[3] = {};
 };
 
 // Takes the n arguments of app and tests them in order: the container, then
 // the numbers by the family's class; converts the numbers when all pass.
-bool access_take(AccessCall& call, NodeRef app, int n, const AccessRules& rules) {
-    call.app = std::move(app);
-    bridge_arguments(call.app, n, call.arg);
+bool access_take(AccessCall& call, BuiltinCall args, int n, const AccessRules& rules) {
+    call.args = std::move(args);
+    call_arguments(call.args, n, call.arg);
     if (!rules.container(call.arg[0])) return false;
     for (int k = 1; k < n; ++k)
         if (!bridge_test(rules.number_class, call.arg[k])) return false;
@@ -121,36 +121,36 @@ i64 access_balance(const u8* bytes, int n) {
 
 // Takes the call's arguments, finds the container's area and places a value
 // of w bytes in it; false at the first refusal.
-bool access_locate(AccessCall& call, NodeRef app, int n, const AccessRules& rules, int w, AccessArea* area,
+bool access_locate(AccessCall& call, BuiltinCall args, int n, const AccessRules& rules, int w, AccessArea* area,
                    i64* offset) {
-    if (!access_take(call, std::move(app), n, rules)) return false;
+    if (!access_take(call, std::move(args), n, rules)) return false;
     rules.area(call.arg[0], area);
     return access_offset(rules, area->length, w, call.word[1], offset);
 }
 
 template <AccessFamily F, int W>
-NodeRef access_read(NodeRef app) {
+NodeRef access_read(BuiltinCall args) {
     AccessCall call;
     AccessArea area;
     i64 offset;
-    if (!access_locate(call, std::move(app), 2, ACCESS_RULES[F], W, &area, &offset)) return bridge_error();
+    if (!access_locate(call, std::move(args), 2, ACCESS_RULES[F], W, &area, &offset)) return bridge_error();
     return integer_make_leaf_u64(memory_load<W>(area.bytes + offset));
 }
 
 template <AccessFamily F, int W>
-NodeRef access_write(NodeRef app) {
+NodeRef access_write(BuiltinCall args) {
     const AccessRules& rules = ACCESS_RULES[F];
     AccessCall call;
     AccessArea area;
     i64 offset;
-    if (!access_locate(call, std::move(app), 3, rules, W, &area, &offset)) return bridge_error();
+    if (!access_locate(call, std::move(args), 3, rules, W, &area, &offset)) return bridge_error();
     if (!area.writable || offset < area.write_floor) return bridge_error();
     u8 bytes[W];
     memory_store<W>(bytes, call.word[2]);
     // Tested before anything is written: a refused write changes nothing.
     if (rules.keeps_balance && access_balance(area.bytes + offset, W) != access_balance(bytes, W))
         return bridge_error();
-    if (area.in_leaf && (rules.in_place_always || bridge_argument_alone(call.app, call.arg[0].node))) {
+    if (area.in_leaf && (rules.in_place_always || call_argument_alone(call.args, call.arg[0].node))) {
         std::memcpy(area.bytes + offset, bytes, W);
         return std::move(call.arg[0]);
     }
@@ -161,41 +161,41 @@ NodeRef access_write(NodeRef app) {
 
 }  // namespace
 
-NodeRef builtin_rech(NodeRef app) { return access_read<REC, 1>(std::move(app)); }
-NodeRef builtin_reci(NodeRef app) { return access_read<REC, 2>(std::move(app)); }
-NodeRef builtin_recj(NodeRef app) { return access_read<REC, 4>(std::move(app)); }
-NodeRef builtin_reck(NodeRef app) { return access_read<REC, 8>(std::move(app)); }
-NodeRef builtin_recl(NodeRef app) { return access_write<REC, 1>(std::move(app)); }
-NodeRef builtin_recm(NodeRef app) { return access_write<REC, 2>(std::move(app)); }
-NodeRef builtin_recn(NodeRef app) { return access_write<REC, 4>(std::move(app)); }
-NodeRef builtin_reco(NodeRef app) { return access_write<REC, 8>(std::move(app)); }
+NodeRef builtin_rech(BuiltinCall args) { return access_read<REC, 1>(std::move(args)); }
+NodeRef builtin_reci(BuiltinCall args) { return access_read<REC, 2>(std::move(args)); }
+NodeRef builtin_recj(BuiltinCall args) { return access_read<REC, 4>(std::move(args)); }
+NodeRef builtin_reck(BuiltinCall args) { return access_read<REC, 8>(std::move(args)); }
+NodeRef builtin_recl(BuiltinCall args) { return access_write<REC, 1>(std::move(args)); }
+NodeRef builtin_recm(BuiltinCall args) { return access_write<REC, 2>(std::move(args)); }
+NodeRef builtin_recn(BuiltinCall args) { return access_write<REC, 4>(std::move(args)); }
+NodeRef builtin_reco(BuiltinCall args) { return access_write<REC, 8>(std::move(args)); }
 
-NodeRef builtin_redh(NodeRef app) { return access_read<RED, 1>(std::move(app)); }
-NodeRef builtin_redi(NodeRef app) { return access_read<RED, 2>(std::move(app)); }
-NodeRef builtin_redj(NodeRef app) { return access_read<RED, 4>(std::move(app)); }
-NodeRef builtin_redk(NodeRef app) { return access_read<RED, 8>(std::move(app)); }
-NodeRef builtin_redl(NodeRef app) { return access_write<RED, 1>(std::move(app)); }
-NodeRef builtin_redm(NodeRef app) { return access_write<RED, 2>(std::move(app)); }
-NodeRef builtin_redn(NodeRef app) { return access_write<RED, 4>(std::move(app)); }
-NodeRef builtin_redo(NodeRef app) { return access_write<RED, 8>(std::move(app)); }
+NodeRef builtin_redh(BuiltinCall args) { return access_read<RED, 1>(std::move(args)); }
+NodeRef builtin_redi(BuiltinCall args) { return access_read<RED, 2>(std::move(args)); }
+NodeRef builtin_redj(BuiltinCall args) { return access_read<RED, 4>(std::move(args)); }
+NodeRef builtin_redk(BuiltinCall args) { return access_read<RED, 8>(std::move(args)); }
+NodeRef builtin_redl(BuiltinCall args) { return access_write<RED, 1>(std::move(args)); }
+NodeRef builtin_redm(BuiltinCall args) { return access_write<RED, 2>(std::move(args)); }
+NodeRef builtin_redn(BuiltinCall args) { return access_write<RED, 4>(std::move(args)); }
+NodeRef builtin_redo(BuiltinCall args) { return access_write<RED, 8>(std::move(args)); }
 
-NodeRef builtin_relh(NodeRef app) { return access_read<REL, 1>(std::move(app)); }
-NodeRef builtin_reli(NodeRef app) { return access_read<REL, 2>(std::move(app)); }
-NodeRef builtin_relj(NodeRef app) { return access_read<REL, 4>(std::move(app)); }
-NodeRef builtin_relk(NodeRef app) { return access_read<REL, 8>(std::move(app)); }
-NodeRef builtin_rell(NodeRef app) { return access_write<REL, 1>(std::move(app)); }
-NodeRef builtin_relm(NodeRef app) { return access_write<REL, 2>(std::move(app)); }
-NodeRef builtin_reln(NodeRef app) { return access_write<REL, 4>(std::move(app)); }
-NodeRef builtin_relo(NodeRef app) { return access_write<REL, 8>(std::move(app)); }
+NodeRef builtin_relh(BuiltinCall args) { return access_read<REL, 1>(std::move(args)); }
+NodeRef builtin_reli(BuiltinCall args) { return access_read<REL, 2>(std::move(args)); }
+NodeRef builtin_relj(BuiltinCall args) { return access_read<REL, 4>(std::move(args)); }
+NodeRef builtin_relk(BuiltinCall args) { return access_read<REL, 8>(std::move(args)); }
+NodeRef builtin_rell(BuiltinCall args) { return access_write<REL, 1>(std::move(args)); }
+NodeRef builtin_relm(BuiltinCall args) { return access_write<REL, 2>(std::move(args)); }
+NodeRef builtin_reln(BuiltinCall args) { return access_write<REL, 4>(std::move(args)); }
+NodeRef builtin_relo(BuiltinCall args) { return access_write<REL, 8>(std::move(args)); }
 
-NodeRef builtin_remh(NodeRef app) { return access_read<REM, 1>(std::move(app)); }
-NodeRef builtin_remi(NodeRef app) { return access_read<REM, 2>(std::move(app)); }
-NodeRef builtin_remj(NodeRef app) { return access_read<REM, 4>(std::move(app)); }
-NodeRef builtin_remk(NodeRef app) { return access_read<REM, 8>(std::move(app)); }
-NodeRef builtin_reml(NodeRef app) { return access_write<REM, 1>(std::move(app)); }
-NodeRef builtin_remm(NodeRef app) { return access_write<REM, 2>(std::move(app)); }
-NodeRef builtin_remn(NodeRef app) { return access_write<REM, 4>(std::move(app)); }
-NodeRef builtin_remo(NodeRef app) { return access_write<REM, 8>(std::move(app)); }
+NodeRef builtin_remh(BuiltinCall args) { return access_read<REM, 1>(std::move(args)); }
+NodeRef builtin_remi(BuiltinCall args) { return access_read<REM, 2>(std::move(args)); }
+NodeRef builtin_remj(BuiltinCall args) { return access_read<REM, 4>(std::move(args)); }
+NodeRef builtin_remk(BuiltinCall args) { return access_read<REM, 8>(std::move(args)); }
+NodeRef builtin_reml(BuiltinCall args) { return access_write<REM, 1>(std::move(args)); }
+NodeRef builtin_remm(BuiltinCall args) { return access_write<REM, 2>(std::move(args)); }
+NodeRef builtin_remn(BuiltinCall args) { return access_write<REM, 4>(std::move(args)); }
+NodeRef builtin_remo(BuiltinCall args) { return access_write<REM, 8>(std::move(args)); }
 
 bool access_writes_through_pair(BuiltinFn fn) {
     static const BuiltinFn WRITES[] = {builtin_recl, builtin_recm, builtin_recn, builtin_reco,

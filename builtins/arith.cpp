@@ -489,17 +489,17 @@ const ArithSpec POWA_SPEC = {
 
 // The frame for a builtin whose results can outgrow memory: an allocation
 // that fails answers Z, every temporary released on the way out.
-NodeRef arith_frame_bounded(NodeRef app, const ArithSpec& spec) {
+NodeRef arith_frame_bounded(BuiltinCall args, const ArithSpec& spec) {
     try {
-        return arith_frame(std::move(app), spec);
+        return arith_frame(std::move(args), spec);
     } catch (const std::bad_alloc&) {
         return bridge_error();
     }
 }
 
 // The two arguments as small integers, when both are.
-bool small_pair(const NodeRef& app, i64* a, i64* b) {
-    return arith_small_integer(pair_right(pair_left(app.node)), a) && arith_small_integer(pair_right(app.node), b);
+bool small_pair(const BuiltinCall& args, i64* a, i64* b) {
+    return call_small(args, 0, 2, a) && call_small(args, 1, 2, b);
 }
 
 }  // namespace
@@ -525,21 +525,21 @@ bool arith_small_integer(const Node* t, i64* out) {
     return true;
 }
 
-void arith_arguments(const NodeRef& app, NodeRef* a, NodeRef* b) {
-    *a = node_right(node_left(app));
-    *b = node_right(app);
+void arith_arguments(const BuiltinCall& args, NodeRef* a, NodeRef* b) {
+    *a = call_argument(args, 0, 2);
+    *b = call_argument(args, 1, 2);
 }
 
-ArithAlone arith_alone(const NodeRef& app, const NodeRef& a, const NodeRef& b) {
-    return ArithAlone{bridge_spine_alone(app, 1) && bridge_argument_alone(app, a.node),
-                      bridge_spine_alone(app, 0) && bridge_argument_alone(app, b.node)};
+ArithAlone arith_alone(const BuiltinCall& args, const NodeRef& a, const NodeRef& b) {
+    return ArithAlone{call_spine_alone(args, 1) && call_argument_alone(args, a.node),
+                      call_spine_alone(args, 0) && call_argument_alone(args, b.node)};
 }
 
-NodeRef arith_frame(NodeRef app, const ArithSpec& spec) {
+NodeRef arith_frame(BuiltinCall args, const ArithSpec& spec) {
     NodeRef a = nullptr, b = nullptr;
-    arith_arguments(app, &a, &b);
-    ArithAlone alone = spec.alone_cases ? arith_alone(app, a, b) : ArithAlone{false, false};
-    noderef_release(app);
+    arith_arguments(args, &a, &b);
+    ArithAlone alone = spec.alone_cases ? arith_alone(args, a, b) : ArithAlone{false, false};
+    call_release(args);
     ValueKind ka = value_kind(a), kb = value_kind(b);
     if (ka == VALUE_KIND_VOID || kb == VALUE_KIND_VOID) return bridge_error();
     if (!number_is_readable(a, ka) || !number_is_readable(b, kb)) return bridge_error();
@@ -550,44 +550,44 @@ NodeRef arith_frame(NodeRef app, const ArithSpec& spec) {
     return frame_mixed(spec, std::move(a), std::move(b), ka, kb);
 }
 
-NodeRef builtin_plus(NodeRef app) {
+NodeRef builtin_plus(BuiltinCall args) {
     i64 a = 0, b = 0;
-    if (small_pair(app, &a, &b)) return integer_make_leaf(a + b);
-    return arith_frame(std::move(app), PLUS_SPEC);
+    if (small_pair(args, &a, &b)) return integer_make_leaf(a + b);
+    return arith_frame(std::move(args), PLUS_SPEC);
 }
 
-NodeRef builtin_dash(NodeRef app) {
+NodeRef builtin_dash(BuiltinCall args) {
     i64 a = 0, b = 0;
-    if (small_pair(app, &a, &b)) return integer_make_leaf(a - b);
-    return arith_frame(std::move(app), DASH_SPEC);
+    if (small_pair(args, &a, &b)) return integer_make_leaf(a - b);
+    return arith_frame(std::move(args), DASH_SPEC);
 }
 
-NodeRef builtin_mult(NodeRef app) {
+NodeRef builtin_mult(BuiltinCall args) {
     i64 a = 0, b = 0, product = 0;
-    if (small_pair(app, &a, &b) && !__builtin_mul_overflow(a, b, &product)) return integer_make_leaf(product);
-    return arith_frame_bounded(std::move(app), MULT_SPEC);
+    if (small_pair(args, &a, &b) && !__builtin_mul_overflow(a, b, &product)) return integer_make_leaf(product);
+    return arith_frame_bounded(std::move(args), MULT_SPEC);
 }
 
-NodeRef builtin_over(NodeRef app) {
+NodeRef builtin_over(BuiltinCall args) {
     i64 a = 0, b = 0;
-    if (small_pair(app, &a, &b) && b != 0) {
+    if (small_pair(args, &a, &b) && b != 0) {
         i64 q = a / b;
         if (a % b != 0 && (a < 0) != (b < 0)) --q;  // toward minus infinity
         return integer_make_leaf(q);
     }
-    return arith_frame(std::move(app), OVER_SPEC);
+    return arith_frame(std::move(args), OVER_SPEC);
 }
 
-NodeRef builtin_cent(NodeRef app) {
+NodeRef builtin_cent(BuiltinCall args) {
     i64 a = 0, b = 0;
-    if (small_pair(app, &a, &b) && b != 0) {
+    if (small_pair(args, &a, &b) && b != 0) {
         i64 r = (a < 0 ? -a : a) % (b < 0 ? -b : b);
         if (r != 0 && (a < 0) != (b < 0)) r = (b < 0 ? -b : b) - r;
         return integer_make_leaf(r);
     }
-    return arith_frame(std::move(app), CENT_SPEC);
+    return arith_frame(std::move(args), CENT_SPEC);
 }
 
-NodeRef builtin_powa(NodeRef app) {
-    return arith_frame_bounded(std::move(app), POWA_SPEC);
+NodeRef builtin_powa(BuiltinCall args) {
+    return arith_frame_bounded(std::move(args), POWA_SPEC);
 }

@@ -4,6 +4,7 @@
 // numb or a real, answer Z for the rest) and the six builtins on top of it.
 #pragma once
 
+#include "call.h"
 #include "node.h"
 #include "values.h"
 
@@ -45,20 +46,20 @@ struct ArithSpec {
 // kind, mixed kinds. A number list that cannot be read counts as no number
 // at all (Z), and so does a cray on the real or numb path. Returns one new
 // node.
-NodeRef arith_frame(NodeRef app, const ArithSpec& spec);
+NodeRef arith_frame(BuiltinCall args, const ArithSpec& spec);
 
 // The two arguments of a two-argument application: a, the right child of its
 // left child, and b, its right child.
-void arith_arguments(const NodeRef& app, NodeRef* a, NodeRef* b);
+void arith_arguments(const BuiltinCall& args, NodeRef* a, NodeRef* b);
 
 // Which of a and b, the arguments of the application app (handles the
 // caller took from it), are leaves that nothing but the call holds, so that
 // the builtin may change them in place or take their contents over: a
 // through the pair (name a), which app alone holds, and b through app (see
-// bridge_argument_alone for the holders each engine adds). The machine's
+// call_argument_alone for the holders each engine adds). The machine's
 // shortcut for two small integers keeps no argument list, and never meets a
 // leaf that could change in place.
-ArithAlone arith_alone(const NodeRef& app, const NodeRef& a, const NodeRef& b);
+ArithAlone arith_alone(const BuiltinCall& args, const NodeRef& a, const NodeRef& b);
 
 // Reads a digit leaf of at most 18 digits (after the sign mark) that is an
 // integer, the form of nearly every integer a program computes with, into
@@ -70,29 +71,29 @@ bool arith_small_integer(const Node* t, i64* out);
 // plus: numbers added in their common kind (exact for hints and numbs), two
 // crays joined (Z past 67,108,863 elements), and texts joined in argument
 // order when a post or zits takes part (a post when either is a post).
-NodeRef builtin_plus(NodeRef app);
+NodeRef builtin_plus(BuiltinCall args);
 
 // dash: numbers subtracted in their common kind; a post, zits or cray minus a
 // hint n drops |n| bytes or slots (Z past its length, or for a zits whose
 // kept bytes do not balance); two zits make their data pair.
-NodeRef builtin_dash(NodeRef app);
+NodeRef builtin_dash(BuiltinCall args);
 
 // mult: numbers multiplied in their common kind; a post, zits or cray with a
 // hint n, in either order, repeated n times (Z for n < 0, past 2^34 bytes or
 // past 67,108,863 slots, and when memory runs out).
-NodeRef builtin_mult(NodeRef app);
+NodeRef builtin_mult(BuiltinCall args);
 
 // over: the floor quotient of two hints (Z for a zero divisor), a real
 // quotient for every other mix of numbers, Z for two numbs; a cray first
 // gets b as its new last element (Z when full).
-NodeRef builtin_over(NodeRef app);
+NodeRef builtin_over(BuiltinCall args);
 
 // cent: remainders of hints and numbs, never negative (Z for a zero
 // divisor), fmod for reals; a cray second gets a as its new first element
 // (Z when full).
-NodeRef builtin_cent(NodeRef app);
+NodeRef builtin_cent(BuiltinCall args);
 
 // powa: exact hint powers, exact numb powers of a hint exponent, pow for
 // every other mix of numbers, Z for two numbs; a cray first gets b as its new
 // last element. Z for a power past 2^37 bits and when memory runs out.
-NodeRef builtin_powa(NodeRef app);
+NodeRef builtin_powa(BuiltinCall args);

@@ -87,9 +87,9 @@ NodeRef bit_list_canonicalize(NodeRef t) {
     return list;
 }
 
-NodeRef builtin_lots(NodeRef app) {
-    NodeRef x = node_right(app);
-    noderef_release(app);
+NodeRef builtin_lots(BuiltinCall args) {
+    NodeRef x = call_argument(args, 0, 1);
+    call_release(args);
     switch (value_kind(x)) {
     case VALUE_KIND_POST: return lots_post(x);
     case VALUE_KIND_REAL: return lots_real(x);
@@ -100,9 +100,9 @@ NodeRef builtin_lots(NodeRef app) {
     }
 }
 
-NodeRef builtin_lits(NodeRef app) {
-    NodeRef x = node_right(app);
-    noderef_release(app);
+NodeRef builtin_lits(BuiltinCall args) {
+    NodeRef x = call_argument(args, 0, 1);
+    call_release(args);
     switch (value_kind(x)) {
     case VALUE_KIND_VOID: return bridge_error();
     case VALUE_KIND_REAL: return real_to_numb(std::move(x));

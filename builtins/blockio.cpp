@@ -20,18 +20,18 @@ static bool blockio_range_ok(const BridgeCall& call, int k, u64 size, u64 count)
     return false;
 }
 
-NodeRef builtin_fread(NodeRef app) {
+NodeRef builtin_fread(BuiltinCall args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(app), "IIII")) return bridge_error();
+    if (!bridge_take(call, std::move(args), "IIII")) return bridge_error();
     char* buffer = stream_text_arg(call, 0) ? bridge_pointer<char>(call, 0) : nullptr;
     FILE* stream = buffer ? stream_arg(call, 3) : nullptr;
     if (!stream || !blockio_range_ok(call, 0, call.word[1], call.word[2])) return bridge_unsigned(0);
     return bridge_unsigned(std::fread(buffer, call.word[1], call.word[2], stream));
 }
 
-NodeRef builtin_fwrite(NodeRef app) {
+NodeRef builtin_fwrite(BuiltinCall args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(app), "TNNI")) return bridge_error();
+    if (!bridge_take(call, std::move(args), "TNNI")) return bridge_error();
     const char* data = stream_text_arg(call, 0);
     FILE* stream = data ? stream_arg(call, 3) : nullptr;
     if (!stream || !blockio_range_ok(call, 0, call.word[1], call.word[2])) return bridge_signed(0);
@@ -39,17 +39,17 @@ NodeRef builtin_fwrite(NodeRef app) {
     return bridge_signed(i64(std::fwrite(data, call.word[1], call.word[2], stream)));
 }
 
-NodeRef builtin_fseek(NodeRef app) {
+NodeRef builtin_fseek(BuiltinCall args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(app), "III")) return bridge_error();
+    if (!bridge_take(call, std::move(args), "III")) return bridge_error();
     FILE* stream = stream_arg(call, 0);
     if (!stream) return bridge_signed(-1);
     return bridge_signed(fseeko(stream, off_t(bridge_int(call, 1)), bridge_int(call, 2)));
 }
 
-NodeRef builtin_ftell(NodeRef app) {
+NodeRef builtin_ftell(BuiltinCall args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(app), "I")) return bridge_error();
+    if (!bridge_take(call, std::move(args), "I")) return bridge_error();
     FILE* stream = stream_arg(call, 0);
     if (!stream) return bridge_signed(-1);
     off_t position = ftello(stream);
@@ -60,9 +60,9 @@ NodeRef builtin_ftell(NodeRef app) {
     return bridge_signed(position);
 }
 
-NodeRef builtin_fgetpos(NodeRef app) {
+NodeRef builtin_fgetpos(BuiltinCall args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(app), "II")) return bridge_error();
+    if (!bridge_take(call, std::move(args), "II")) return bridge_error();
     FILE* stream = stream_arg(call, 0);
     char* record = stream && stream_text_arg(call, 1) ? bridge_pointer<char>(call, 1) : nullptr;
     if (!record) return bridge_signed(-1);
@@ -72,44 +72,44 @@ NodeRef builtin_fgetpos(NodeRef app) {
     return bridge_signed(0);
 }
 
-NodeRef builtin_fsetpos(NodeRef app) {
+NodeRef builtin_fsetpos(BuiltinCall args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(app), "II")) return bridge_error();
+    if (!bridge_take(call, std::move(args), "II")) return bridge_error();
     FILE* stream = stream_arg(call, 0);
     const char* record = stream ? stream_text_arg(call, 1) : nullptr;
     if (!record) return bridge_signed(-1);
     return bridge_signed(fseeko(stream, off_t(memory_load<8>(record)), SEEK_SET));
 }
 
-NodeRef builtin_rewind(NodeRef app) {
+NodeRef builtin_rewind(BuiltinCall args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(app), "I")) return bridge_error();
+    if (!bridge_take(call, std::move(args), "I")) return bridge_error();
     if (FILE* stream = stream_arg(call, 0)) std::rewind(stream);
     return bridge_unit();
 }
 
-NodeRef builtin_clearerr(NodeRef app) {
+NodeRef builtin_clearerr(BuiltinCall args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(app), "I")) return bridge_error();
+    if (!bridge_take(call, std::move(args), "I")) return bridge_error();
     if (FILE* stream = stream_arg(call, 0)) std::clearerr(stream);
     return bridge_unit();
 }
 
 // feof and ferror: 1 when the stream's indicator is set, else 0.
-static NodeRef blockio_indicator(NodeRef app, int (*indicator)(FILE*)) {
+static NodeRef blockio_indicator(BuiltinCall args, int (*indicator)(FILE*)) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(app), "I")) return bridge_error();
+    if (!bridge_take(call, std::move(args), "I")) return bridge_error();
     FILE* stream = stream_arg(call, 0);
     return bridge_signed(stream && indicator(stream) != 0 ? 1 : 0);
 }
 
-NodeRef builtin_feof(NodeRef app) { return blockio_indicator(std::move(app), std::feof); }
+NodeRef builtin_feof(BuiltinCall args) { return blockio_indicator(std::move(args), std::feof); }
 
-NodeRef builtin_ferror(NodeRef app) { return blockio_indicator(std::move(app), std::ferror); }
+NodeRef builtin_ferror(BuiltinCall args) { return blockio_indicator(std::move(args), std::ferror); }
 
-NodeRef builtin_fflush(NodeRef app) {
+NodeRef builtin_fflush(BuiltinCall args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(app), "I")) return bridge_error();
+    if (!bridge_take(call, std::move(args), "I")) return bridge_error();
     if (bridge_stray_address(call, 0)) return bridge_signed(EOF);
     return bridge_signed(std::fflush(bridge_pointer<FILE>(call, 0)));  // 0: every stream
 }

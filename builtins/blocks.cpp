@@ -22,33 +22,33 @@ static bool blocks_size_ok(u64 size) {
     return false;
 }
 
-NodeRef builtin_malloc(NodeRef app) {
+NodeRef builtin_malloc(BuiltinCall args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(app), "I")) return bridge_error();
+    if (!bridge_take(call, std::move(args), "I")) return bridge_error();
     u64 size = call.word[0];
     return bridge_address(blocks_size_ok(size) ? std::malloc(size) : nullptr);
 }
 
-NodeRef builtin_calloc(NodeRef app) {
+NodeRef builtin_calloc(BuiltinCall args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(app), "II")) return bridge_error();
+    if (!bridge_take(call, std::move(args), "II")) return bridge_error();
     u64 total;
     if (__builtin_mul_overflow(call.word[0], call.word[1], &total)) total = UINT64_MAX;  // no such block
     if (!blocks_size_ok(total)) return bridge_address(nullptr);
     return bridge_address(std::calloc(call.word[0], call.word[1]));
 }
 
-NodeRef builtin_realloc(NodeRef app) {
+NodeRef builtin_realloc(BuiltinCall args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(app), "II")) return bridge_error();
+    if (!bridge_take(call, std::move(args), "II")) return bridge_error();
     u64 size = call.word[1] == 0 ? 1 : call.word[1];  // 0 would free the block
     if (bridge_stray_address(call, 0) || !blocks_size_ok(size)) return bridge_address(nullptr);
     return bridge_address(std::realloc(bridge_pointer<void>(call, 0), size));
 }
 
-NodeRef builtin_free(NodeRef app) {
+NodeRef builtin_free(BuiltinCall args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(app), "I")) return bridge_error();
+    if (!bridge_take(call, std::move(args), "I")) return bridge_error();
     if (bridge_is_address(call.word[0])) std::free(bridge_pointer<void>(call, 0));
     return bridge_unit();
 }
@@ -65,41 +65,41 @@ static bool blocks_ranges_usable(const BridgeCall& call, std::initializer_list<i
     return true;
 }
 
-NodeRef builtin_bzero(NodeRef app) {
+NodeRef builtin_bzero(BuiltinCall args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(app), "II") || !blocks_ranges_usable(call, {0}, call.word[1]))
+    if (!bridge_take(call, std::move(args), "II") || !blocks_ranges_usable(call, {0}, call.word[1]))
         return bridge_error();
     if (call.word[1] != 0) std::memset(bridge_pointer<void>(call, 0), 0, call.word[1]);
     return bridge_unit();
 }
 
-NodeRef builtin_memset(NodeRef app) {
+NodeRef builtin_memset(BuiltinCall args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(app), "III") || !blocks_ranges_usable(call, {0}, call.word[2]))
+    if (!bridge_take(call, std::move(args), "III") || !blocks_ranges_usable(call, {0}, call.word[2]))
         return bridge_error();
     if (call.word[2] != 0) std::memset(bridge_pointer<void>(call, 0), bridge_int(call, 1), call.word[2]);
     return bridge_signed(bridge_i64(call, 0));
 }
 
-NodeRef builtin_memcpy(NodeRef app) {
+NodeRef builtin_memcpy(BuiltinCall args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(app), "III") || !blocks_ranges_usable(call, {0, 1}, call.word[2]))
+    if (!bridge_take(call, std::move(args), "III") || !blocks_ranges_usable(call, {0, 1}, call.word[2]))
         return bridge_error();
     if (call.word[2] != 0) std::memmove(bridge_pointer<void>(call, 0), bridge_pointer<const void>(call, 1), call.word[2]);
     return bridge_signed(bridge_i64(call, 0));
 }
 
-NodeRef builtin_memchr(NodeRef app) {
+NodeRef builtin_memchr(BuiltinCall args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(app), "III") || !blocks_ranges_usable(call, {0}, call.word[2]))
+    if (!bridge_take(call, std::move(args), "III") || !blocks_ranges_usable(call, {0}, call.word[2]))
         return bridge_error();
     if (call.word[2] == 0) return bridge_address(nullptr);
     return bridge_address(std::memchr(bridge_pointer<const void>(call, 0), bridge_int(call, 1), call.word[2]));
 }
 
-NodeRef builtin_memcmp(NodeRef app) {
+NodeRef builtin_memcmp(BuiltinCall args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(app), "III") || !blocks_ranges_usable(call, {0, 1}, call.word[2]))
+    if (!bridge_take(call, std::move(args), "III") || !blocks_ranges_usable(call, {0, 1}, call.word[2]))
         return bridge_error();
     if (call.word[2] == 0) return bridge_signed(0);
     return bridge_signed(std::memcmp(bridge_pointer<const void>(call, 0), bridge_pointer<const void>(call, 1), call.word[2]));

@@ -15,30 +15,6 @@
 #include "real.h"
 #include "values.h"
 
-void bridge_arguments(const NodeRef& app, int n, NodeRef* out) {
-    NodeRef spine = noderef_copy(app);
-    for (int k = n; k >= 1; --k) {
-        out[k - 1] = node_right(spine);
-        if (k > 1) spine = node_left(spine);  // never step into the name leaf
-    }
-}
-
-bool bridge_argument_alone(const NodeRef& app, const Node* v) {
-    u64 held = node_refcount(app.node) == 1 ? 2 : 3;  // compiled code's call, or the machine's
-    return node_is_leaf(v) && node_refcount(v) == held;
-}
-
-bool bridge_spine_alone(const NodeRef& app, int depth) {
-    u64 apps = node_refcount(app.node);
-    if (apps != 1 && apps != 2) return false;
-    const Node* pair = app.node;
-    for (int k = 0; k < depth; ++k) {
-        pair = pair_left(pair);
-        if (node_refcount(pair) != 1) return false;
-    }
-    return true;
-}
-
 // The integer test with the readability that conversion needs: a list form
 // whose deeper cells are malformed passes term_is_integer yet has no value.
 static bool bridge_read_integer(const NodeRef& arg, u64* out) {
@@ -203,15 +179,32 @@ static void bridge_convert(BridgeCall& call, char cls, int k) {
     }
 }
 
-bool bridge_take(BridgeCall& call, NodeRef app, const char* classes) {
+// The class test of a small integer held unboxed: it is an integer, a
+// text (an address) and a number, and a natural when not negative.
+static bool bridge_test_small(char cls, i64 v) {
+    return cls == BRIDGE_INTEGER || cls == BRIDGE_TEXT || cls == BRIDGE_NUMBER || (cls == BRIDGE_NATURAL && v >= 0);
+}
+
+// Its C value: the value, or for a number its magnitude.
+static u64 bridge_convert_small(char cls, i64 v) { return cls == BRIDGE_NUMBER && v < 0 ? 0 - u64(v) : u64(v); }
+
+bool bridge_take(BridgeCall& call, BuiltinCall args, const char* classes) {
     int n = int(std::strlen(classes));
     VORN_ASSERT(n <= BRIDGE_MAX_ARGS);
-    call.app = std::move(app);
+    call.args = std::move(args);
     call.count = n;
-    bridge_arguments(call.app, n, call.arg);
+    i64 small[BRIDGE_MAX_ARGS];
     for (int k = 0; k < n; ++k)
-        if (!bridge_test(classes[k], call.arg[k])) return false;
-    for (int k = 0; k < n; ++k) bridge_convert(call, classes[k], k);
+        if (const Node* node = call_peek(call.args, k, n, &small[k])) call.arg[k] = noderef_wrap(const_cast<Node*>(node));
+    for (int k = 0; k < n; ++k)
+        if (call.arg[k].node ? !bridge_test(classes[k], call.arg[k]) : !bridge_test_small(classes[k], small[k]))
+            return false;
+    for (int k = 0; k < n; ++k) {
+        if (call.arg[k].node)
+            bridge_convert(call, classes[k], k);
+        else
+            call.word[k] = bridge_convert_small(classes[k], small[k]);
+    }
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "call.h"
 #include "node.h"
 
 // The argument classes, one letter each; a builtin spells its arguments as a
@@ -28,15 +29,18 @@ inline constexpr char BRIDGE_NUMBER = 'U';
 // The most arguments a builtin takes.
 inline constexpr int BRIDGE_MAX_ARGS = 7;
 
-// One builtin call: the application and a handle on each argument, with the C
-// values once converted. It holds them until it goes out of scope, so text
-// addresses stay valid for the host call and the handles are released on
-// every path. A data pair in a text place is flattened into kept[k] (or
-// given its pinned copy), which is held as long as the call (or pinned, see
-// bridge_pin_text).
+// One builtin call: its arguments (see call.h) and a handle on each node
+// argument, with the C values once converted. It holds them until it goes
+// out of scope, so text addresses stay valid for the host call and the
+// handles are released on every path. A data pair in a text place is
+// flattened into kept[k] (or given its pinned copy), which is held as long
+// as the call (or pinned, see bridge_pin_text).
 struct BridgeCall {
-    NodeRef app{nullptr};
+    BuiltinCall args;
     int count = 0;
+    // A handle on argument k; null for a small integer the caller held
+    // unboxed, which only the integer, natural, text and number classes
+    // take (as its value).
     NodeRef arg[BRIDGE_MAX_ARGS]{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
     NodeRef kept[BRIDGE_MAX_ARGS]{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
     u64 word[BRIDGE_MAX_ARGS] = {};
@@ -47,36 +51,12 @@ struct BridgeCall {
     i64 text_length[BRIDGE_MAX_ARGS] = {-1, -1, -1, -1, -1, -1, -1};
 };
 
-// Takes the arguments of app (strlen(classes) of them, a1 first) into call,
-// which keeps app. Tests them in argument order against their classes; at the
-// first failure returns false with the later arguments untested and nothing
-// converted. Otherwise converts every argument and returns true.
-bool bridge_take(BridgeCall& call, NodeRef app, const char* classes);
-
-// Puts into out[0..n) new handles on the n arguments of app, a1 first: ak is
-// the right child of the pair n - k steps down the left spine. n = 0 reads
-// nothing.
-void bridge_arguments(const NodeRef& app, int n, NodeRef* out);
-
-// Who holds a builtin's arguments while it runs. The term machine calls a
-// builtin on the application it keeps in focus (held there and by the call,
-// twice or more) and holds every argument once more in its list of the
-// call's arguments; compiled code builds the application for the call alone
-// (held once) and keeps no list. Every other holder (a term, a record, a
-// local that compiled code still reads) adds to the counts tested here, so
-// the builtins that change an argument in place decide by these two alone,
-// on both engines.
-
-// True when leaf v, an argument of app on which the builtin holds a handle
-// of its own, is held by nothing but the pair that applies app's name to it,
-// that handle and the machine's list: a change made in v is seen through
-// that pair alone (and whatever holds the pair).
-bool bridge_argument_alone(const NodeRef& app, const Node* v);
-
-// True when app and the first depth pairs down its left spine are held by
-// the call alone (app by the machine's focus too): nothing but the call
-// reaches the arguments through them.
-bool bridge_spine_alone(const NodeRef& app, int depth);
+// Takes the arguments of the call (strlen(classes) of them, a1 first) into
+// bridge, which keeps them. Tests them in argument order against their
+// classes; at the first failure returns false with the later arguments
+// untested and nothing converted. Otherwise converts every argument and
+// returns true.
+bool bridge_take(BridgeCall& call, BuiltinCall args, const char* classes);
 
 // True when the argument passes the test of the class (one of the letters
 // above); the handle is borrowed.

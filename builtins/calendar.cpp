@@ -66,18 +66,18 @@ static const char* calendar_format(const struct tm& tm) {
     return calendar_text;
 }
 
-NodeRef builtin_time(NodeRef app) {
+NodeRef builtin_time(BuiltinCall args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(app), "I")) return bridge_error();
+    if (!bridge_take(call, std::move(args), "I")) return bridge_error();
     if (bridge_stray_address(call, 0)) return bridge_signed(-1);
     time_t now = std::time(nullptr);
     if (void* at = bridge_pointer<void>(call, 0)) memory_store<8>(at, u64(now));
     return bridge_signed(now);
 }
 
-NodeRef builtin_ctime(NodeRef app) {
+NodeRef builtin_ctime(BuiltinCall args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(app), "I")) return bridge_error();
+    if (!bridge_take(call, std::move(args), "I")) return bridge_error();
     const char* at = bridge_required_pointer(call, 0);
     if (!at) return bridge_address(nullptr);
     time_t t = calendar_read_time(at);
@@ -86,9 +86,9 @@ NodeRef builtin_ctime(NodeRef app) {
     return bridge_address(calendar_format(local));
 }
 
-NodeRef builtin_asctime(NodeRef app) {
+NodeRef builtin_asctime(BuiltinCall args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(app), "I")) return bridge_error();
+    if (!bridge_take(call, std::move(args), "I")) return bridge_error();
     const char* at = bridge_required_pointer(call, 0);
     if (!at) return bridge_address(nullptr);
     return bridge_address(calendar_format(calendar_read_record(at)));
@@ -96,22 +96,22 @@ NodeRef builtin_asctime(NodeRef app) {
 
 // gmtime and localtime: breaks the time value at the argument down into the
 // shared record with the host function.
-static NodeRef calendar_break_down(NodeRef app, struct tm* (*host)(const time_t*, struct tm*)) {
+static NodeRef calendar_break_down(BuiltinCall args, struct tm* (*host)(const time_t*, struct tm*)) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(app), "I")) return bridge_error();
+    if (!bridge_take(call, std::move(args), "I")) return bridge_error();
     const char* at = bridge_required_pointer(call, 0);
     if (!at) return bridge_address(nullptr);
     time_t t = calendar_read_time(at);
     return bridge_address(host(&t, &calendar_record));
 }
 
-NodeRef builtin_gmtime(NodeRef app) { return calendar_break_down(std::move(app), gmtime_r); }
+NodeRef builtin_gmtime(BuiltinCall args) { return calendar_break_down(std::move(args), gmtime_r); }
 
-NodeRef builtin_localtime(NodeRef app) { return calendar_break_down(std::move(app), localtime_r); }
+NodeRef builtin_localtime(BuiltinCall args) { return calendar_break_down(std::move(args), localtime_r); }
 
-NodeRef builtin_mktime(NodeRef app) {
+NodeRef builtin_mktime(BuiltinCall args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(app), "I")) return bridge_error();
+    if (!bridge_take(call, std::move(args), "I")) return bridge_error();
     char* at = bridge_required_pointer(call, 0);
     if (!at) return bridge_signed(-1);
     struct tm tm = calendar_read_record(at);
@@ -124,15 +124,15 @@ NodeRef builtin_mktime(NodeRef app) {
     return bridge_signed(t);
 }
 
-NodeRef builtin_difftime(NodeRef app) {
+NodeRef builtin_difftime(BuiltinCall args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(app), "II")) return bridge_error();
+    if (!bridge_take(call, std::move(args), "II")) return bridge_error();
     return bridge_real(std::difftime(time_t(bridge_i64(call, 0)), time_t(bridge_i64(call, 1))));
 }
 
-NodeRef builtin_strftime(NodeRef app) {
+NodeRef builtin_strftime(BuiltinCall args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(app), "IITI")) return bridge_error();
+    if (!bridge_take(call, std::move(args), "IITI")) return bridge_error();
     char* buffer = bridge_required_pointer(call, 0);
     const char* format = buffer ? bridge_required_pointer(call, 2) : nullptr;
     const char* at = format ? bridge_required_pointer(call, 3) : nullptr;

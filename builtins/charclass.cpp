@@ -33,16 +33,16 @@ static bool charclass_contains(CharClass k, int c) {
     return false;
 }
 
-NodeRef charclass_test(NodeRef app, CharClass k) {
+NodeRef charclass_test(BuiltinCall args, CharClass k) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(app), "I")) return bridge_error();
+    if (!bridge_take(call, std::move(args), "I")) return bridge_error();
     return bridge_truth(charclass_contains(k, bridge_int(call, 0)));
 }
 
 // A conversion of c: the integer leaf of convert(c).
-static NodeRef charclass_convert(NodeRef app, int (*convert)(int)) {
+static NodeRef charclass_convert(BuiltinCall args, int (*convert)(int)) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(app), "I")) return bridge_error();
+    if (!bridge_take(call, std::move(args), "I")) return bridge_error();
     return bridge_signed(convert(bridge_int(call, 0)));
 }
 
@@ -52,8 +52,8 @@ static int charclass_lower(int c) { return charclass_contains(CHARCLASS_UPPER, c
 
 static int charclass_upper(int c) { return charclass_contains(CHARCLASS_LOWER, c) ? c - 32 : c; }
 
-NodeRef builtin_toascii(NodeRef app) { return charclass_convert(std::move(app), charclass_ascii); }
+NodeRef builtin_toascii(BuiltinCall args) { return charclass_convert(std::move(args), charclass_ascii); }
 
-NodeRef builtin_tolower(NodeRef app) { return charclass_convert(std::move(app), charclass_lower); }
+NodeRef builtin_tolower(BuiltinCall args) { return charclass_convert(std::move(args), charclass_lower); }
 
-NodeRef builtin_toupper(NodeRef app) { return charclass_convert(std::move(app), charclass_upper); }
+NodeRef builtin_toupper(BuiltinCall args) { return charclass_convert(std::move(args), charclass_upper); }

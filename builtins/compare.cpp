@@ -10,54 +10,53 @@
 namespace {
 
 // Applies a value comparison to the application's two arguments.
-NodeRef compare_with(NodeRef app, NodeRef (*service)(NodeRef, NodeRef)) {
+NodeRef compare_with(BuiltinCall args, NodeRef (*service)(NodeRef, NodeRef)) {
     NodeRef a = nullptr, b = nullptr;
-    arith_arguments(app, &a, &b);
-    noderef_release(app);
+    arith_arguments(args, &a, &b);
+    call_release(args);
     return service(std::move(a), std::move(b));
 }
 
 // Two small integers compare by value, as value_less and value_gteq would
 // compare them; -1 when either argument is something else.
-int small_integers_less(const NodeRef& app) {
+int small_integers_less(const BuiltinCall& args) {
     i64 a = 0, b = 0;
-    if (!arith_small_integer(pair_right(pair_left(app.node)), &a) || !arith_small_integer(pair_right(app.node), &b))
-        return -1;
+    if (!call_small(args, 0, 2, &a) || !call_small(args, 1, 2, &b)) return -1;
     return a < b ? 1 : 0;
 }
 
 }  // namespace
 
-NodeRef builtin_less(NodeRef app) {
-    int less = small_integers_less(app);
+NodeRef builtin_less(BuiltinCall args) {
+    int less = small_integers_less(args);
     if (less >= 0) return noderef_from_cstr(less ? "K" : "H");
-    return compare_with(std::move(app), value_less);
+    return compare_with(std::move(args), value_less);
 }
 
-NodeRef builtin_gteq(NodeRef app) {
-    int less = small_integers_less(app);
+NodeRef builtin_gteq(BuiltinCall args) {
+    int less = small_integers_less(args);
     if (less >= 0) return noderef_from_cstr(less ? "H" : "K");
-    return compare_with(std::move(app), value_gteq);
+    return compare_with(std::move(args), value_gteq);
 }
 
-NodeRef builtin_same(NodeRef app) {
-    return compare_with(std::move(app), value_same);
+NodeRef builtin_same(BuiltinCall args) {
+    return compare_with(std::move(args), value_same);
 }
 
-NodeRef builtin_diff(NodeRef app) {
-    return compare_with(std::move(app), value_diff);
+NodeRef builtin_diff(BuiltinCall args) {
+    return compare_with(std::move(args), value_diff);
 }
 
-NodeRef builtin_cmpr(NodeRef app) {
+NodeRef builtin_cmpr(BuiltinCall args) {
     NodeRef a = nullptr, b = nullptr;
-    arith_arguments(app, &a, &b);
-    noderef_release(app);
+    arith_arguments(args, &a, &b);
+    call_release(args);
     return integer_make_leaf(term_compare(std::move(a), std::move(b)));
 }
 
-NodeRef builtin_raws(NodeRef app) {
+NodeRef builtin_raws(BuiltinCall args) {
     NodeRef a = nullptr, b = nullptr;
-    arith_arguments(app, &a, &b);
-    noderef_release(app);
+    arith_arguments(args, &a, &b);
+    call_release(args);
     return noderef_from_cstr(a.node == b.node ? "K" : "H");
 }

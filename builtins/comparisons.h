@@ -3,21 +3,22 @@
 // cmpr (answers 1, 0 or 01) and the node identity test raws.
 #pragma once
 
+#include "call.h"
 #include "node.h"
 
 // Each takes the saturated application ((name a) b) by value, releases it and
 // answers a new leaf.
 
 // K when a orders before b: by kind letter across kinds, by meaning within.
-NodeRef builtin_less(NodeRef app);
+NodeRef builtin_less(BuiltinCall args);
 // K when a orders after b or equals it.
-NodeRef builtin_gteq(NodeRef app);
+NodeRef builtin_gteq(BuiltinCall args);
 // K when a equals b; the same node is always equal, whatever its kind.
-NodeRef builtin_same(NodeRef app);
+NodeRef builtin_same(BuiltinCall args);
 // K when a differs from b; the same node never differs.
-NodeRef builtin_diff(NodeRef app);
+NodeRef builtin_diff(BuiltinCall args);
 // The term order of a and b as an integer: "1" when a sorts first, "0" when
 // equal, "01" (minus one) when b sorts first.
-NodeRef builtin_cmpr(NodeRef app);
+NodeRef builtin_cmpr(BuiltinCall args);
 // K when a and b are one node, else H.
-NodeRef builtin_raws(NodeRef app);
+NodeRef builtin_raws(BuiltinCall args);

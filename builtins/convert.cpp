@@ -19,9 +19,9 @@
 namespace {
 
 // The one argument of a saturated application (released).
-NodeRef convert_argument(NodeRef app) {
-    NodeRef x = node_right(app);
-    noderef_release(app);
+NodeRef convert_argument(BuiltinCall args) {
+    NodeRef x = call_argument(args, 0, 1);
+    call_release(args);
     return x;
 }
 
@@ -88,8 +88,8 @@ NodeRef cape_decode(const RtString& text) {
 
 }  // namespace
 
-NodeRef builtin_real(NodeRef app) {
-    NodeRef x = convert_argument(std::move(app));
+NodeRef builtin_real(BuiltinCall args) {
+    NodeRef x = convert_argument(std::move(args));
     switch (value_kind(x)) {
     case VALUE_KIND_POST: return real_make_leaf(std::strtod(string_cstr(post_payload(x)), nullptr));
     case VALUE_KIND_REAL: return x;
@@ -103,8 +103,8 @@ NodeRef builtin_real(NodeRef app) {
     }
 }
 
-NodeRef builtin_init(NodeRef app) {
-    NodeRef x = convert_argument(std::move(app));
+NodeRef builtin_init(BuiltinCall args) {
+    NodeRef x = convert_argument(std::move(args));
     switch (value_kind(x)) {
     case VALUE_KIND_POST: return x;
     case VALUE_KIND_REAL: return post_make(string_from_bytes(leaf_bytes(x.node) + 1, 8));
@@ -118,8 +118,8 @@ NodeRef builtin_init(NodeRef app) {
     }
 }
 
-NodeRef builtin_zits(NodeRef app) {
-    NodeRef x = convert_argument(std::move(app));
+NodeRef builtin_zits(BuiltinCall args) {
+    NodeRef x = convert_argument(std::move(args));
     switch (value_kind(x)) {
     case VALUE_KIND_POST: return post_to_zits(x);
     case VALUE_KIND_REAL: return real_to_zits(x);
@@ -139,8 +139,8 @@ NodeRef builtin_zits(NodeRef app) {
     }
 }
 
-NodeRef builtin_cape(NodeRef app) {
-    NodeRef x = convert_argument(std::move(app));
+NodeRef builtin_cape(BuiltinCall args) {
+    NodeRef x = convert_argument(std::move(args));
     switch (value_kind(x)) {
     case VALUE_KIND_POST: {
         i64 n = 0;
@@ -152,13 +152,13 @@ NodeRef builtin_cape(NodeRef app) {
     }
 }
 
-NodeRef builtin_lisp(NodeRef app) {
-    return zits_from_string(term_to_text(convert_argument(std::move(app))));
+NodeRef builtin_lisp(BuiltinCall args) {
+    return zits_from_string(term_to_text(convert_argument(std::move(args))));
 }
 
-NodeRef builtin_type(NodeRef app) {
+NodeRef builtin_type(BuiltinCall args) {
     const char* name = "[void]";
-    switch (value_kind(convert_argument(std::move(app)))) {
+    switch (value_kind(convert_argument(std::move(args)))) {
     case VALUE_KIND_POST: name = "[post]"; break;
     case VALUE_KIND_REAL: name = "[real]"; break;
     case VALUE_KIND_HINT: name = "[hint]"; break;

@@ -28,18 +28,18 @@ static bool descriptors_range(const BridgeCall& call, int k, void** buffer, uint
     return false;
 }
 
-NodeRef builtin_read(NodeRef app) {
+NodeRef builtin_read(BuiltinCall args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(app), "III")) return bridge_error();
+    if (!bridge_take(call, std::move(args), "III")) return bridge_error();
     void* buffer;
     uint32_t count;
     if (!descriptors_range(call, 1, &buffer, &count)) return bridge_signed(-1);
     return bridge_signed(int(::read(bridge_int(call, 0), buffer, count)));
 }
 
-NodeRef builtin_write(NodeRef app) {
+NodeRef builtin_write(BuiltinCall args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(app), "ITI")) return bridge_error();
+    if (!bridge_take(call, std::move(args), "ITI")) return bridge_error();
     void* data;
     uint32_t count;
     if (!descriptors_range(call, 1, &data, &count) || !bridge_text_holds(call, 1, count)) return bridge_signed(-1);

@@ -165,9 +165,9 @@ static void dir_stream_set_search(char* stream, DirSearch* search) {
     memory_store<8>(stream + DIR_SEARCH_OFFSET, u64(reinterpret_cast<uintptr_t>(search)));
 }
 
-NodeRef builtin_opendir(NodeRef app) {
+NodeRef builtin_opendir(BuiltinCall args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(app), "T")) return bridge_error();
+    if (!bridge_take(call, std::move(args), "T")) return bridge_error();
     if (bridge_stray_address(call, 0)) return bridge_signed(0);
     const char* path = bridge_pointer<const char>(call, 0);
     size_t length = path ? strnlen(path, DIR_PATH_LIMIT + 1) : 0;
@@ -207,9 +207,9 @@ static void dir_fill_entry(char* entry, DirSearch* search) {
     std::memcpy(entry + DIR_NAME_OFFSET, bytes, name.length + 1);
 }
 
-NodeRef builtin_readdir(NodeRef app) {
+NodeRef builtin_readdir(BuiltinCall args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(app), "I")) return bridge_error();
+    if (!bridge_take(call, std::move(args), "I")) return bridge_error();
     if (bridge_stray_address(call, 0)) return bridge_signed(0);
     char* stream = bridge_pointer<char>(call, 0);
     DirSearch* search = stream ? dir_stream_search(stream) : nullptr;
@@ -222,9 +222,9 @@ NodeRef builtin_readdir(NodeRef app) {
     return bridge_address(stream);
 }
 
-NodeRef builtin_closedir(NodeRef app) {
+NodeRef builtin_closedir(BuiltinCall args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(app), "I")) return bridge_error();
+    if (!bridge_take(call, std::move(args), "I")) return bridge_error();
     if (bridge_stray_address(call, 0)) return bridge_signed(-1);
     char* stream = bridge_pointer<char>(call, 0);
     if (!stream) {

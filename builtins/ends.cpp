@@ -25,8 +25,8 @@ static NodeRef ends_pair_view(Node* part) {
 
 // The tests that leaf, left and rght share, in their order: a data text,
 // another leaf, then the shape V (X J) t of a pair view.
-static NodeRef ends_sequence(NodeRef app, EndsPart part) {
-    NodeRef a = node_right(app);
+static NodeRef ends_sequence(BuiltinCall args, EndsPart part) {
+    NodeRef a = call_argument(args, 0, 1);
     if (term_is_zits(noderef_copy(a))) {
         bool empty = zits_is_empty(noderef_copy(a));
         if (part == EndsPart::EMPTY_TEST) return boolean_make(empty);
@@ -47,11 +47,11 @@ static NodeRef ends_sequence(NodeRef app, EndsPart part) {
     return ends_pair_view(part == EndsPart::ALL_BUT_LAST ? pair_right(cell) : pair_right(t));
 }
 
-NodeRef builtin_leaf(NodeRef app) { return ends_sequence(std::move(app), EndsPart::EMPTY_TEST); }
+NodeRef builtin_leaf(BuiltinCall args) { return ends_sequence(std::move(args), EndsPart::EMPTY_TEST); }
 
-NodeRef builtin_left(NodeRef app) { return ends_sequence(std::move(app), EndsPart::ALL_BUT_LAST); }
+NodeRef builtin_left(BuiltinCall args) { return ends_sequence(std::move(args), EndsPart::ALL_BUT_LAST); }
 
-NodeRef builtin_rght(NodeRef app) { return ends_sequence(std::move(app), EndsPart::LAST); }
+NodeRef builtin_rght(BuiltinCall args) { return ends_sequence(std::move(args), EndsPart::LAST); }
 
 // ---------------------------------------------------------------------------
 // buck and wave
@@ -75,8 +75,8 @@ static bool ends_real_is_negative(const NodeRef& r) {
     return (leaf_bytes(r.node)[REAL_SIGN_BYTE] & REAL_SIGN_MASK) != 0;
 }
 
-NodeRef builtin_buck(NodeRef app) {
-    NodeRef a = node_right(app);
+NodeRef builtin_buck(BuiltinCall args) {
+    NodeRef a = call_argument(args, 0, 1);
     switch (value_kind(noderef_copy(a))) {
         case VALUE_KIND_POST: {
             i64 n;
@@ -101,8 +101,8 @@ NodeRef builtin_buck(NodeRef app) {
     }
 }
 
-NodeRef builtin_wave(NodeRef app) {
-    NodeRef a = node_right(app);
+NodeRef builtin_wave(BuiltinCall args) {
+    NodeRef a = call_argument(args, 0, 1);
     switch (value_kind(noderef_copy(a))) {
         case VALUE_KIND_POST: {
             i64 n;
@@ -134,8 +134,8 @@ NodeRef builtin_wave(NodeRef app) {
 // rank
 // ---------------------------------------------------------------------------
 
-NodeRef builtin_rank(NodeRef app) {
-    NodeRef a = node_right(app);
+NodeRef builtin_rank(BuiltinCall args) {
+    NodeRef a = call_argument(args, 0, 1);
     switch (value_kind(noderef_copy(a))) {
         case VALUE_KIND_POST:
             return integer_make_leaf(post_length(std::move(a)));

@@ -20,16 +20,16 @@ static PointerSet& identity_leaked() {
     return *leaked;
 }
 
-NodeRef builtin_leak(NodeRef app) {
-    NodeRef v = node_right(app);
+NodeRef builtin_leak(BuiltinCall args) {
+    NodeRef v = call_argument(args, 0, 1);
     Node* n = v.node;
     set_pointers_insert(identity_leaked(), n);
     v.node = nullptr;  // the reference stays with the node for good
     return integer_make_leaf(i64(reinterpret_cast<uintptr_t>(n)));
 }
 
-NodeRef builtin_bond(NodeRef app) {
-    NodeRef p = node_right(app);
+NodeRef builtin_bond(BuiltinCall args) {
+    NodeRef p = call_argument(args, 0, 1);
     i64 address;
     if (!view_index_read(p, &address)) return bridge_error();
     PointerSet& leaked = identity_leaked();
@@ -74,29 +74,29 @@ static bool identity_write_image(const NodeRef& v, u8* at) {
     }
 }
 
-NodeRef builtin_copy(NodeRef app) {
-    NodeRef args[2]{nullptr, nullptr};
-    bridge_arguments(app, 2, args);
+NodeRef builtin_copy(BuiltinCall args) {
+    NodeRef arg[2]{nullptr, nullptr};
+    call_arguments(args, 2, arg);
     i64 address;
-    if (!view_index_read(args[1], &address)) return bridge_error();
-    if (!identity_write_image(args[0], reinterpret_cast<u8*>(uintptr_t(address)))) return bridge_error();
+    if (!view_index_read(arg[1], &address)) return bridge_error();
+    if (!identity_write_image(arg[0], reinterpret_cast<u8*>(uintptr_t(address)))) return bridge_error();
     return noderef_from_cstr("I");
 }
 
-NodeRef builtin_post(NodeRef app) {
-    NodeRef args[2]{nullptr, nullptr};
-    bridge_arguments(app, 2, args);
+NodeRef builtin_post(BuiltinCall args) {
+    NodeRef arg[2]{nullptr, nullptr};
+    call_arguments(args, 2, arg);
     i64 address, n;
-    if (!view_index_read(args[0], &address) || !view_index_read(args[1], &n) || n < 0)
+    if (!view_index_read(arg[0], &address) || !view_index_read(arg[1], &n) || n < 0)
         return bridge_error();
     if (n == 0) return post_make(string_make_empty());
     if (!bridge_is_range(u64(address), u64(n))) return bridge_error();  // no program owns them
     return post_make(string_from_bytes(reinterpret_cast<const void*>(uintptr_t(address)), n));
 }
 
-NodeRef builtin_cray(NodeRef app) {
+NodeRef builtin_cray(BuiltinCall args) {
     static Node* empty_cray = nullptr;
-    noderef_release(app);
+    call_release(args);
     if (!empty_cray) {
         empty_cray = leaf_new_vector(0);
         node_retain(empty_cray);  // its own reference: never freed
@@ -104,4 +104,4 @@ NodeRef builtin_cray(NodeRef app) {
     return noderef_wrap(empty_cray);
 }
 
-NodeRef builtin_tern(NodeRef app) { return intern_term(node_right(app)); }
+NodeRef builtin_tern(BuiltinCall args) { return intern_term(call_argument(args, 0, 1)); }

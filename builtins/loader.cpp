@@ -320,9 +320,9 @@ bool loader_stages(LoaderCall& call, RtString raw, NodeRef& main) {
     return true;
 }
 
-NodeRef loader_builtin(NodeRef app, LoaderPolicy policy) {
-    NodeRef argument = node_right(app);
-    noderef_release(app);
+NodeRef loader_builtin(BuiltinCall args, LoaderPolicy policy) {
+    NodeRef argument = call_argument(args, 0, 1);
+    call_release(args);
     LoaderNesting nesting;
     RtString raw;
     if (!nesting.admitted() || !loader_text(argument, raw)) return noderef_from_cstr("Z");
@@ -343,10 +343,10 @@ NodeRef loader_builtin(NodeRef app, LoaderPolicy policy) {
 
 }  // namespace
 
-NodeRef builtin_load(NodeRef app) {
-    return loader_builtin(std::move(app), LoaderPolicy::LOAD);
+NodeRef builtin_load(BuiltinCall args) {
+    return loader_builtin(std::move(args), LoaderPolicy::LOAD);
 }
 
-NodeRef builtin_road(NodeRef app) {
-    return loader_builtin(std::move(app), LoaderPolicy::ROAD);
+NodeRef builtin_road(BuiltinCall args) {
+    return loader_builtin(std::move(args), LoaderPolicy::ROAD);
 }

@@ -21,19 +21,19 @@ static const int ASSERT_LINE = 244;
 // The shell that system runs commands with.
 static const char* const SHELL_PATH = "/bin/sh";
 
-NodeRef builtin_constant_leaf(NodeRef app, i64 v) {
-    noderef_release(app);
+NodeRef builtin_constant_leaf(BuiltinCall args, i64 v) {
+    call_release(args);
     return bridge_signed(v);
 }
 
-NodeRef builtin_abort(NodeRef app) {
-    (void)app;  // nothing is released on the way out
+NodeRef builtin_abort(BuiltinCall args) {
+    (void)args;  // nothing is released on the way out
     std::abort();
 }
 
-NodeRef builtin_assert(NodeRef app) {
-    NodeRef b = node_right(app);
-    noderef_release(app);
+NodeRef builtin_assert(BuiltinCall args) {
+    NodeRef b = call_argument(args, 0, 1);
+    call_release(args);
     u8 first = node_is_leaf(b.node) ? leaf_bytes(b.node)[0] : 0;
     if (first == 'K') return bridge_unit();
     if (first != 'H') return bridge_error();
@@ -41,11 +41,11 @@ NodeRef builtin_assert(NodeRef app) {
     assert_fail(ASSERT_SOURCE, ASSERT_LINE);
 }
 
-NodeRef builtin_exit(NodeRef app) {
+NodeRef builtin_exit(BuiltinCall args) {
     int code;
     {
         BridgeCall call;
-        if (!bridge_take(call, std::move(app), "I")) return bridge_error();
+        if (!bridge_take(call, std::move(args), "I")) return bridge_error();
         code = status_exit_code(uint32_t(call.word[0]));
     }  // the call's handles go before the exit handlers run
     std::exit(code);
@@ -104,18 +104,18 @@ static int process_run_shell(const char* command) {
     return code;
 }
 
-NodeRef builtin_system(NodeRef app) {
+NodeRef builtin_system(BuiltinCall args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(app), "T")) return bridge_error();
+    if (!bridge_take(call, std::move(args), "T")) return bridge_error();
     if (bridge_stray_address(call, 0)) return bridge_signed(-1);
     const char* command = bridge_pointer<const char>(call, 0);
     if (!command) return bridge_signed(access(SHELL_PATH, X_OK) == 0 ? 1 : 0);
     return bridge_signed(process_run_shell(command));
 }
 
-NodeRef builtin_getenv(NodeRef app) {
+NodeRef builtin_getenv(BuiltinCall args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(app), "T")) return bridge_error();
+    if (!bridge_take(call, std::move(args), "T")) return bridge_error();
     const char* name = bridge_required_pointer<const char>(call, 0);
     if (!name) return bridge_signed(0);
     return bridge_address(std::getenv(name));
@@ -133,9 +133,9 @@ static int process_signal_of(int number) {
     }
 }
 
-NodeRef builtin_raise(NodeRef app) {
+NodeRef builtin_raise(BuiltinCall args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(app), "I")) return bridge_error();
+    if (!bridge_take(call, std::move(args), "I")) return bridge_error();
     int signal_number = process_signal_of(bridge_int(call, 0));
     if (signal_number == 0) {
         errno = EINVAL;
@@ -147,20 +147,20 @@ NodeRef builtin_raise(NodeRef app) {
 // The generator's seed: process-wide, 1 at start.
 static uint32_t rand_seed = 1;
 
-NodeRef builtin_rand(NodeRef app) {
-    noderef_release(app);
+NodeRef builtin_rand(BuiltinCall args) {
+    call_release(args);
     rand_seed = rand_seed * 214013u + 2531011u;  // wraps modulo 2^32
     return bridge_signed((rand_seed >> 16) & 0x7FFF);
 }
 
-NodeRef builtin_srand(NodeRef app) {
+NodeRef builtin_srand(BuiltinCall args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(app), "I")) return bridge_error();
+    if (!bridge_take(call, std::move(args), "I")) return bridge_error();
     rand_seed = uint32_t(call.word[0]);
     return bridge_unit();
 }
 
-NodeRef builtin_errno(NodeRef app) {
-    noderef_release(app);
+NodeRef builtin_errno(BuiltinCall args) {
+    call_release(args);
     return bridge_signed(errno);
 }

@@ -234,10 +234,10 @@ bool socket_narrow(SocketWidth width, u64 word, i64* value) {
     return false;
 }
 
-NodeRef socket_builtin_call(SocketBuiltin which, NodeRef app) {
+NodeRef socket_builtin_call(SocketBuiltin which, BuiltinCall args) {
     const SocketSpec& spec = socket_spec(which);
     BridgeCall call;  // holds the arguments, and text addresses, until the host has answered
-    if (!bridge_take(call, std::move(app), spec.classes)) return bridge_error();
+    if (!bridge_take(call, std::move(args), spec.classes)) return bridge_error();
     i64 values[BRIDGE_MAX_ARGS] = {};
     for (int k = 0; k < call.count; ++k)
         if (!socket_narrow(spec.widths[k], call.word[k], &values[k])) return bridge_signed(-1);

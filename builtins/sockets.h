@@ -12,6 +12,7 @@
 #pragma once
 
 #include "bridge.h"
+#include "call.h"
 #include "node.h"
 #include "tables.h"
 
@@ -87,11 +88,11 @@ bool socket_narrow(SocketWidth width, u64 word, i64* value);
 
 // Runs the row of which over app: takes and tests the arguments, narrows
 // them, makes the host call and the result. Releases app.
-NodeRef socket_builtin_call(SocketBuiltin which, NodeRef app);
+NodeRef socket_builtin_call(SocketBuiltin which, BuiltinCall args);
 
 template <SocketBuiltin B>
-NodeRef socket_builtin(NodeRef app) {
-    return socket_builtin_call(B, std::move(app));
+NodeRef socket_builtin(BuiltinCall args) {
+    return socket_builtin_call(B, std::move(args));
 }
 
 // Lifecycle. Handles are WIDTH_HANDLE; results are the host's int (-1 on

@@ -17,8 +17,8 @@ static const size_t STRBUILD_MESSAGE_SIZE = 256;
 // Takes the arguments by their classes; false when a test failed (*error
 // is then "Z") or an address argument names no memory (*error is then 0,
 // errno as bridge_required_pointer sets it).
-static bool strbuild_take(BridgeCall& call, NodeRef app, const char* classes, NodeRef* error) {
-    if (!bridge_take(call, std::move(app), classes)) {
+static bool strbuild_take(BridgeCall& call, BuiltinCall args, const char* classes, NodeRef* error) {
+    if (!bridge_take(call, std::move(args), classes)) {
         *error = bridge_error();
         return false;
     }
@@ -37,19 +37,19 @@ static void strbuild_put(char* dest, const char* src, size_t n) {
     dest[n] = '\0';
 }
 
-NodeRef builtin_strcpy(NodeRef app) {
+NodeRef builtin_strcpy(BuiltinCall args) {
     BridgeCall call;
     NodeRef error{nullptr};
-    if (!strbuild_take(call, std::move(app), "IT", &error)) return error;
+    if (!strbuild_take(call, std::move(args), "IT", &error)) return error;
     const char* src = bridge_pointer<const char>(call, 1);
     strbuild_put(bridge_pointer<char>(call, 0), src, std::strlen(src));
     return bridge_signed(bridge_i64(call, 0));
 }
 
-NodeRef builtin_strncpy(NodeRef app) {
+NodeRef builtin_strncpy(BuiltinCall args) {
     BridgeCall call;
     NodeRef error{nullptr};
-    if (!strbuild_take(call, std::move(app), "III", &error)) return error;
+    if (!strbuild_take(call, std::move(args), "III", &error)) return error;
     if (!bridge_is_range(call.word[0], call.word[2])) {  // n bytes are written, and no program owns them
         errno = EINVAL;
         return bridge_signed(0);
@@ -59,10 +59,10 @@ NodeRef builtin_strncpy(NodeRef app) {
 }
 
 // strcat and strncat: appends at most limit bytes of the source.
-static NodeRef strbuild_append(NodeRef app, const char* classes) {
+static NodeRef strbuild_append(BuiltinCall args, const char* classes) {
     BridgeCall call;
     NodeRef error{nullptr};
-    if (!strbuild_take(call, std::move(app), classes, &error)) return error;
+    if (!strbuild_take(call, std::move(args), classes, &error)) return error;
     const char* src = bridge_pointer<const char>(call, 1);
     size_t limit = call.count == 3 ? size_t(call.word[2]) : SIZE_MAX;
     size_t n = strnlen(src, limit);  // before the destination's NUL goes
@@ -71,13 +71,13 @@ static NodeRef strbuild_append(NodeRef app, const char* classes) {
     return bridge_signed(bridge_i64(call, 0));
 }
 
-NodeRef builtin_strcat(NodeRef app) { return strbuild_append(std::move(app), "IT"); }
+NodeRef builtin_strcat(BuiltinCall args) { return strbuild_append(std::move(args), "IT"); }
 
-NodeRef builtin_strncat(NodeRef app) { return strbuild_append(std::move(app), "ITI"); }
+NodeRef builtin_strncat(BuiltinCall args) { return strbuild_append(std::move(args), "ITI"); }
 
-NodeRef builtin_strdup(NodeRef app) {
+NodeRef builtin_strdup(BuiltinCall args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(app), "T")) return bridge_error();
+    if (!bridge_take(call, std::move(args), "T")) return bridge_error();
     const char* src = bridge_pointer<const char>(call, 0);
     if (!src || bridge_stray_address(call, 0)) return bridge_signed(0);
     size_t n = std::strlen(src);
@@ -86,10 +86,10 @@ NodeRef builtin_strdup(NodeRef app) {
     return bridge_address(block);
 }
 
-NodeRef builtin_strerror(NodeRef app) {
+NodeRef builtin_strerror(BuiltinCall args) {
     static char message[STRBUILD_MESSAGE_SIZE];
     BridgeCall call;
-    if (!bridge_take(call, std::move(app), "I")) return bridge_error();
+    if (!bridge_take(call, std::move(args), "I")) return bridge_error();
     int saved = errno;
     char scratch[STRBUILD_MESSAGE_SIZE];
     const char* text = strerror_r(bridge_int(call, 0), scratch, sizeof scratch);
@@ -121,18 +121,18 @@ static char* strbuild_token(char* start, const char* delims, char** saved) {
 
 // A delimiter set or a string that names no memory refuses the call: 0,
 // errno EINVAL for a null delimiter set.
-NodeRef builtin_strtok(NodeRef app) {
+NodeRef builtin_strtok(BuiltinCall args) {
     static char* saved = nullptr;  // the one process-wide position
     BridgeCall call;
-    if (!bridge_take(call, std::move(app), "IT")) return bridge_error();
+    if (!bridge_take(call, std::move(args), "IT")) return bridge_error();
     const char* delims = bridge_required_pointer<const char>(call, 1);
     if (!delims || bridge_stray_address(call, 0)) return bridge_signed(0);
     return bridge_address(strbuild_token(bridge_pointer<char>(call, 0), delims, &saved));
 }
 
-NodeRef builtin_strtok_r(NodeRef app) {
+NodeRef builtin_strtok_r(BuiltinCall args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(app), "ITI")) return bridge_error();
+    if (!bridge_take(call, std::move(args), "ITI")) return bridge_error();
     const char* delims = bridge_required_pointer<const char>(call, 1);
     void* cell = delims ? bridge_required_pointer<void>(call, 2) : nullptr;
     if (!cell || bridge_stray_address(call, 0)) return bridge_signed(0);

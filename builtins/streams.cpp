@@ -24,25 +24,25 @@ const char* stream_text_arg(const BridgeCall& call, int k) { return bridge_requi
 // Opening and closing
 // ---------------------------------------------------------------------------
 
-NodeRef builtin_fopen(NodeRef app) {
+NodeRef builtin_fopen(BuiltinCall args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(app), "TT")) return bridge_error();
+    if (!bridge_take(call, std::move(args), "TT")) return bridge_error();
     const char* path = stream_text_arg(call, 0);
     const char* mode = path ? stream_text_arg(call, 1) : nullptr;
     if (!mode) return bridge_address(nullptr);
     return bridge_address(std::fopen(path, mode));
 }
 
-NodeRef builtin_fdopen(NodeRef app) {
+NodeRef builtin_fdopen(BuiltinCall args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(app), "IT")) return bridge_error();
+    if (!bridge_take(call, std::move(args), "IT")) return bridge_error();
     const char* mode = stream_text_arg(call, 1);
     if (!mode) return bridge_address(nullptr);
     return bridge_address(fdopen(bridge_int(call, 0), mode));
 }
 
-NodeRef builtin_tmpfile(NodeRef app) {
-    noderef_release(app);
+NodeRef builtin_tmpfile(BuiltinCall args) {
+    call_release(args);
     return bridge_address(std::tmpfile());
 }
 
@@ -70,9 +70,9 @@ static char* host_tmpnam(char* buffer) {
     return nullptr;
 }
 
-NodeRef builtin_tmpnam(NodeRef app) {
+NodeRef builtin_tmpnam(BuiltinCall args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(app), "I")) return bridge_error();
+    if (!bridge_take(call, std::move(args), "I")) return bridge_error();
     if (bridge_stray_address(call, 0)) return bridge_address(nullptr);
     int saved = errno;
     char* name = host_tmpnam(bridge_pointer<char>(call, 0));
@@ -80,21 +80,21 @@ NodeRef builtin_tmpnam(NodeRef app) {
     return bridge_address(name);
 }
 
-NodeRef builtin_remove(NodeRef app) {
+NodeRef builtin_remove(BuiltinCall args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(app), "T")) return bridge_error();
+    if (!bridge_take(call, std::move(args), "T")) return bridge_error();
     return bridge_signed(std::remove(bridge_pointer<const char>(call, 0)));
 }
 
-NodeRef builtin_rename(NodeRef app) {
+NodeRef builtin_rename(BuiltinCall args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(app), "TT")) return bridge_error();
+    if (!bridge_take(call, std::move(args), "TT")) return bridge_error();
     return bridge_signed(std::rename(bridge_pointer<const char>(call, 0), bridge_pointer<const char>(call, 1)));
 }
 
-NodeRef builtin_setbuf(NodeRef app) {
+NodeRef builtin_setbuf(BuiltinCall args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(app), "II")) return bridge_error();
+    if (!bridge_take(call, std::move(args), "II")) return bridge_error();
     FILE* stream = stream_arg(call, 0);
     char* buffer = bridge_pointer<char>(call, 1);
     // The host's own setbuf would assume a buffer of BUFSIZ bytes.
@@ -102,27 +102,27 @@ NodeRef builtin_setbuf(NodeRef app) {
     return bridge_unit();
 }
 
-NodeRef builtin_fclose(NodeRef app) {
+NodeRef builtin_fclose(BuiltinCall args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(app), "I")) return bridge_error();
+    if (!bridge_take(call, std::move(args), "I")) return bridge_error();
     FILE* stream = stream_arg(call, 0);
     return bridge_signed(stream ? std::fclose(stream) : EOF);
 }
 
-NodeRef builtin_fileno(NodeRef app) {
+NodeRef builtin_fileno(BuiltinCall args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(app), "I")) return bridge_error();
+    if (!bridge_take(call, std::move(args), "I")) return bridge_error();
     FILE* stream = stream_arg(call, 0);
     return bridge_signed(stream ? fileno(stream) : -1);
 }
 
-NodeRef builtin_stdout(NodeRef app) {
-    noderef_release(app);
+NodeRef builtin_stdout(BuiltinCall args) {
+    call_release(args);
     return bridge_address(stdout);
 }
 
-NodeRef builtin_stderr(NodeRef app) {
-    noderef_release(app);
+NodeRef builtin_stderr(BuiltinCall args) {
+    call_release(args);
     return bridge_address(stderr);
 }
 
@@ -131,25 +131,25 @@ NodeRef builtin_stderr(NodeRef app) {
 // ---------------------------------------------------------------------------
 
 // fgetc and getc: one byte from the stream argument.
-static NodeRef stream_read_byte(NodeRef app) {
+static NodeRef stream_read_byte(BuiltinCall args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(app), "I")) return bridge_error();
+    if (!bridge_take(call, std::move(args), "I")) return bridge_error();
     FILE* stream = stream_arg(call, 0);
     return bridge_signed(stream ? std::fgetc(stream) : EOF);
 }
 
-NodeRef builtin_fgetc(NodeRef app) { return stream_read_byte(std::move(app)); }
+NodeRef builtin_fgetc(BuiltinCall args) { return stream_read_byte(std::move(args)); }
 
-NodeRef builtin_getc(NodeRef app) { return stream_read_byte(std::move(app)); }
+NodeRef builtin_getc(BuiltinCall args) { return stream_read_byte(std::move(args)); }
 
-NodeRef builtin_getchar(NodeRef app) {
-    noderef_release(app);
+NodeRef builtin_getchar(BuiltinCall args) {
+    call_release(args);
     return bridge_signed(std::getchar());
 }
 
-NodeRef builtin_ungetc(NodeRef app) {
+NodeRef builtin_ungetc(BuiltinCall args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(app), "II")) return bridge_error();
+    if (!bridge_take(call, std::move(args), "II")) return bridge_error();
     FILE* stream = stream_arg(call, 1);
     return bridge_signed(stream ? std::ungetc(bridge_int(call, 0), stream) : EOF);
 }
@@ -164,9 +164,9 @@ static bool stream_line_room(const BridgeCall& call) {
     return false;
 }
 
-NodeRef builtin_fgets(NodeRef app) {
+NodeRef builtin_fgets(BuiltinCall args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(app), "III")) return bridge_error();
+    if (!bridge_take(call, std::move(args), "III")) return bridge_error();
     char* buffer = stream_text_arg(call, 0) ? bridge_pointer<char>(call, 0) : nullptr;
     FILE* stream = buffer && stream_line_room(call) ? stream_arg(call, 2) : nullptr;
     if (!stream) return bridge_address(nullptr);
@@ -174,41 +174,41 @@ NodeRef builtin_fgets(NodeRef app) {
 }
 
 // fputc and putc: one byte to the stream argument.
-static NodeRef stream_write_byte(NodeRef app) {
+static NodeRef stream_write_byte(BuiltinCall args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(app), "II")) return bridge_error();
+    if (!bridge_take(call, std::move(args), "II")) return bridge_error();
     FILE* stream = stream_arg(call, 1);
     return bridge_signed(stream ? std::fputc(bridge_int(call, 0), stream) : EOF);
 }
 
-NodeRef builtin_fputc(NodeRef app) { return stream_write_byte(std::move(app)); }
+NodeRef builtin_fputc(BuiltinCall args) { return stream_write_byte(std::move(args)); }
 
-NodeRef builtin_putc(NodeRef app) { return stream_write_byte(std::move(app)); }
+NodeRef builtin_putc(BuiltinCall args) { return stream_write_byte(std::move(args)); }
 
-NodeRef builtin_putchar(NodeRef app) {
+NodeRef builtin_putchar(BuiltinCall args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(app), "I")) return bridge_error();
+    if (!bridge_take(call, std::move(args), "I")) return bridge_error();
     return bridge_signed(std::putchar(bridge_int(call, 0)));
 }
 
-NodeRef builtin_fputs(NodeRef app) {
+NodeRef builtin_fputs(BuiltinCall args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(app), "II")) return bridge_error();
+    if (!bridge_take(call, std::move(args), "II")) return bridge_error();
     const char* text = stream_text_arg(call, 0);
     FILE* stream = text ? stream_arg(call, 1) : nullptr;
     return bridge_signed(stream ? std::fputs(text, stream) : EOF);
 }
 
-NodeRef builtin_puts(NodeRef app) {
+NodeRef builtin_puts(BuiltinCall args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(app), "T")) return bridge_error();
+    if (!bridge_take(call, std::move(args), "T")) return bridge_error();
     const char* text = stream_text_arg(call, 0);
     return bridge_signed(text ? std::puts(text) : EOF);
 }
 
-NodeRef builtin_perror(NodeRef app) {
+NodeRef builtin_perror(BuiltinCall args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(app), "T")) return bridge_error();
+    if (!bridge_take(call, std::move(args), "T")) return bridge_error();
     // The host's perror may fail on the way (reopening a redirected standard
     // error) and change errno; the program sees what the call before left.
     int saved = errno;

@@ -160,12 +160,12 @@ static NodeRef look_real(const NodeRef& v, i64 i) {
     return boolean_make(((view_real_pattern(v.node) >> i) & 1) != 0);
 }
 
-NodeRef builtin_look(NodeRef app) {
-    NodeRef args[2]{nullptr, nullptr};
-    bridge_arguments(app, 2, args);
-    const NodeRef& v = args[0];
+NodeRef builtin_look(BuiltinCall args) {
+    NodeRef arg[2]{nullptr, nullptr};
+    call_arguments(args, 2, arg);
+    const NodeRef& v = arg[0];
     i64 i;
-    if (!view_index_read(args[1], &i)) return bridge_error();
+    if (!view_index_read(arg[1], &i)) return bridge_error();
     ValueKind kind = value_kind(noderef_copy(v));
     if (kind == VALUE_KIND_HINT || kind == VALUE_KIND_NUMB) return look_number(v, i);
     if (kind == VALUE_KIND_REAL) return look_real(v, i);
@@ -192,12 +192,12 @@ static NodeRef trim_cray(const NodeRef& v, i64 from, i64 to) {
     return noderef_wrap(slice);
 }
 
-NodeRef builtin_trim(NodeRef app) {
-    NodeRef args[3]{nullptr, nullptr, nullptr};
-    bridge_arguments(app, 3, args);
-    const NodeRef& v = args[0];
+NodeRef builtin_trim(BuiltinCall args) {
+    NodeRef arg[3]{nullptr, nullptr, nullptr};
+    call_arguments(args, 3, arg);
+    const NodeRef& v = arg[0];
     i64 from, to;
-    if (!view_index_read(args[1], &from) || !view_index_read(args[2], &to)) return bridge_error();
+    if (!view_index_read(arg[1], &from) || !view_index_read(arg[2], &to)) return bridge_error();
     ValueKind kind = value_kind(noderef_copy(v));
     if (from == to && kind == VALUE_KIND_POST) return post_make(string_make_empty());
     if (from == to && kind == VALUE_KIND_ZITS) return noderef_from_cstr("[]");
@@ -221,8 +221,8 @@ NodeRef builtin_trim(NodeRef app) {
 // pairs (cork v) and ((cork v) i) that reach it, so no holder can tell the
 // write from a copy. A value captured in a function body is reached through
 // a shared spine and is never written.
-static bool cork_writes_in_place(const NodeRef& app, const NodeRef& v) {
-    return bridge_spine_alone(app, 2) && bridge_argument_alone(app, v.node);
+static bool cork_writes_in_place(const BuiltinCall& args, const NodeRef& v) {
+    return call_spine_alone(args, 2) && call_argument_alone(args, v.node);
 }
 
 // Byte i of a post or data content set to b, in v or in a copy.
@@ -259,19 +259,19 @@ static NodeRef cork_real(const NodeRef& v, i64 i, const NodeRef& x) {
     return view_real_from_pattern(u64_set_bit(i, bit, view_real_pattern(v.node)));
 }
 
-NodeRef builtin_cork(NodeRef app) {
-    NodeRef args[3]{nullptr, nullptr, nullptr};
-    bridge_arguments(app, 3, args);
-    NodeRef& v = args[0];
-    const NodeRef& x = args[2];
+NodeRef builtin_cork(BuiltinCall args) {
+    NodeRef arg[3]{nullptr, nullptr, nullptr};
+    call_arguments(args, 3, arg);
+    NodeRef& v = arg[0];
+    const NodeRef& x = arg[2];
     i64 i;
-    if (!view_index_read(args[1], &i)) return bridge_error();
+    if (!view_index_read(arg[1], &i)) return bridge_error();
     ValueKind kind = value_kind(noderef_copy(v));
     if (kind == VALUE_KIND_HINT || kind == VALUE_KIND_NUMB) return cork_number(v, i, x);
     if (kind == VALUE_KIND_REAL) return cork_real(v, i, x);
     if (kind == VALUE_KIND_CRAY) {
         if (!view_index_bounded(i64(node_aux(v.node)), &i)) return bridge_error();
-        bool in_place = cork_writes_in_place(app, v);
+        bool in_place = cork_writes_in_place(args, v);
         NodeRef target = in_place ? std::move(v) : cray_clone(noderef_copy(v));
         cray_set(noderef_copy(target), i, noderef_copy(x));
         return target;
@@ -280,7 +280,7 @@ NodeRef builtin_cork(NodeRef app) {
     i64 value;
     if (!view_index_read(x, &value)) return bridge_error();
     u8 b = u8(value);
-    bool in_place = cork_writes_in_place(app, v);  // before the view: it holds nothing
+    bool in_place = cork_writes_in_place(args, v);  // before the view: it holds nothing
     SequenceView view;
     sequence_view(v, kind, &view);
     if (!view_index_bounded(view.length, &i)) return bridge_error();

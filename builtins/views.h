@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "call.h"
 #include "node.h"
 #include "values.h"
 
@@ -54,15 +55,15 @@ bool sequence_view(const NodeRef& v, ValueKind kind, SequenceView* out);
 // slot i (a new Z for an empty slot), bit i of a number's code or of a
 // real's pattern as K or H; Z for a bad index, an index out of range and a
 // value of no data kind.
-NodeRef builtin_look(NodeRef app);
+NodeRef builtin_look(BuiltinCall args);
 
 // trim v from to: a new post, data leaf or cray of the positions from ..
 // to-1 (equal indexes give an empty post or data text whatever they are);
 // Z for bad or out-of-range indexes, an unbalanced data slice and other
 // kinds.
-NodeRef builtin_trim(NodeRef app);
+NodeRef builtin_trim(BuiltinCall args);
 
 // cork v i x: v with position i replaced by x (a byte, an element, a bit),
 // written into v itself when only this call can reach it, else into a copy;
 // Z for every refusal, and nothing is changed then.
-NodeRef builtin_cork(NodeRef app);
+NodeRef builtin_cork(BuiltinCall args);

@@ -965,7 +965,7 @@ private:
             // The head's own term applied to the values, as the machine
             // applies it: a partial application kept and applied again
             // shares the pair that applies the name to its first argument,
-            // which decides the in-place writes (see bridge_argument_alone).
+            // which decides the in-place writes (see call_argument_alone).
             NodeRef app = spine(box(head), n);
             FailBuiltinRunning running(view.builtin->name);
             NodeRef r = view.builtin->fn(std::move(app));

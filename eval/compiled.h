@@ -36,6 +36,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "call.h"
 #include "globals.h"
 #include "machine.h"
 #include "node.h"
@@ -58,7 +59,7 @@ struct Value {
     u64 bits;
 };
 
-inline constexpr i64 SMALL_LIMIT = 999999999999999999;
+inline constexpr i64 SMALL_LIMIT = CALL_SMALL_LIMIT;
 
 inline Value value_small(i64 n) { return Value{(u64(n) << 1) | 1}; }
 inline Value value_of_node(Node* n) { return Value{reinterpret_cast<u64>(n)}; }

@@ -214,7 +214,7 @@ NodeRef fuzz_guard(int index, NodeRef app) {
     for (const FuzzRule& r : FUZZ_RULES)
         if (name == r.name) rule = r.arguments;
     NodeRef args[BRIDGE_MAX_ARGS]{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
-    bridge_arguments(app, spec.arity, args);
+    call_arguments(app, spec.arity, args);
     for (int k = 0; k < spec.arity; ++k)
         if (!fuzz_argument_ok(rule[k], args[k])) return fuzz_refuse(std::move(app));
     fuzz_untrack(name, args);

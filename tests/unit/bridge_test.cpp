@@ -42,15 +42,15 @@ TEST_F(BridgeArguments, ReadsTheSpineRightToLeft) {
     NodeRef a = leaf("1"), b = leaf("2"), c = leaf("3");
     NodeRef app = apply("f", {a, b, c});
     NodeRef out[3]{nullptr, nullptr, nullptr};
-    bridge_arguments(app, 3, out);
+    call_arguments(app, 3, out);
     EXPECT_EQ(out[0].node, a.node);
     EXPECT_EQ(out[1].node, b.node);
     EXPECT_EQ(out[2].node, c.node);
     NodeRef one[1]{nullptr};
-    bridge_arguments(app, 1, one);  // a1 of arity 1 is the outermost argument
+    call_arguments(app, 1, one);  // a1 of arity 1 is the outermost argument
     EXPECT_EQ(one[0].node, c.node);
     NodeRef bare = leaf("rand");
-    bridge_arguments(bare, 0, nullptr);  // arity 0 reads nothing of a leaf
+    call_arguments(bare, 0, nullptr);  // arity 0 reads nothing of a leaf
 }
 
 TEST_F(BridgeArguments, HoldsAnUnsharedArgumentThreeTimes) {

@@ -1,4 +1,5 @@
 // Comparison builtins: less, gteq, same, diff, cmpr and raws.
+#include "tables.h"
 #include "comparisons.h"
 
 #include <cmath>
@@ -15,7 +16,7 @@ namespace {
 
 EVAL_SUITE(Comparisons);
 
-using Builtin = NodeRef (*)(NodeRef);
+using Builtin = BuiltinFn;
 
 NodeRef leaf(const char* text) {
     return noderef_from_cstr(text);

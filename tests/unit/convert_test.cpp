@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tables.h"
 #include "bitlists.h"
 #include "convert.h"
 #include "eval_fixture.h"
@@ -21,7 +22,7 @@ namespace {
 
 EVAL_SUITE(Convert);
 
-using Builtin = NodeRef (*)(NodeRef);
+using Builtin = BuiltinFn;
 
 NodeRef leaf(const std::string& text) {
     return noderef_wrap(leaf_new_from_bytes(text.data(), i64(text.size())));

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "call.h"
 #include "integer.h"
 #include "node.h"
 #include "post.h"

@@ -29,7 +29,7 @@ struct Answer {
 };
 
 // The answer of load or road applied to the argument a.
-Answer call(NodeRef (*builtin)(NodeRef), const char* name, NodeRef a) {
+Answer call(BuiltinFn builtin, const char* name, NodeRef a) {
     NodeRef r = builtin(node_make_app(noderef_from_cstr(name), std::move(a)));
     if (node_is_pair(r) && node_first_byte(node_left(r)) == ']') {
         Report report = report_from_text(node_text(node_right(r)));

@@ -65,7 +65,8 @@ TEST(MemoryRange, CheckedOffsets) {
 }
 
 // The machine keeps the application in focus and each argument in its list;
-// compiled code hands the builtin an application held by the call alone.
+// compiled code hands the builtin an application held by the call alone, or
+// the values themselves, each with one reference of the call's own.
 TEST_F(MemoryRef, AloneMeansNoHolderButTheCall) {
     for (bool machine : {true, false}) {
         NodeRef value = post("ab");
@@ -73,24 +74,42 @@ TEST_F(MemoryRef, AloneMeansNoHolderButTheCall) {
         NodeRef focus = machine ? noderef_copy(app) : NodeRef(nullptr);
         NodeRef listed = machine ? node_right(node_left(app)) : NodeRef(nullptr);
         NodeRef own = node_right(node_left(app));  // the builtin's handle
-        EXPECT_TRUE(bridge_argument_alone(app, own.node)) << machine;
-        EXPECT_TRUE(bridge_spine_alone(app, 1)) << machine;
+        EXPECT_TRUE(call_argument_alone(app, own.node)) << machine;
+        EXPECT_TRUE(call_spine_alone(app, 1)) << machine;
         NodeRef other = noderef_copy(own);  // a let or a record holding the value
-        EXPECT_FALSE(bridge_argument_alone(app, own.node)) << machine;
+        EXPECT_FALSE(call_argument_alone(app, own.node)) << machine;
         noderef_release(other);
         NodeRef kept = node_left(app);  // a partial application kept and applied again
-        EXPECT_TRUE(bridge_argument_alone(app, own.node)) << machine;
-        EXPECT_FALSE(bridge_spine_alone(app, 1)) << machine;
-        EXPECT_TRUE(bridge_spine_alone(app, 0)) << machine;
+        EXPECT_TRUE(call_argument_alone(app, own.node)) << machine;
+        EXPECT_FALSE(call_spine_alone(app, 1)) << machine;
+        EXPECT_TRUE(call_spine_alone(app, 0)) << machine;
         if (machine) {  // a focus the machine shares with a function body
             NodeRef shared = noderef_copy(app);
-            EXPECT_FALSE(bridge_spine_alone(app, 0));
-            EXPECT_TRUE(bridge_argument_alone(app, own.node));
+            EXPECT_FALSE(call_spine_alone(app, 0));
+            EXPECT_TRUE(call_argument_alone(app, own.node));
         }
     }
     NodeRef pair = zits_pair("[a]", "[b]");
     NodeRef app = node_make_app(leaf("f"), noderef_copy(pair));
-    EXPECT_FALSE(bridge_argument_alone(app, node_right(app).node));  // a pair never is
+    EXPECT_FALSE(call_argument_alone(app, node_right(app).node));  // a pair never is
+}
+
+TEST_F(MemoryRef, AloneOnValuesMeansTheCallsOwnReference) {
+    BuiltinCall call;
+    call.count = 2;
+    NodeRef made = post("ab");
+    call.nodes[0] = made.node;  // the call takes the reference over
+    made.node = nullptr;
+    call.smalls[1] = 7;
+    NodeRef own = call_argument(call, 0, 2);  // the builtin's handle
+    EXPECT_TRUE(call_argument_alone(call, own.node));
+    EXPECT_TRUE(call_spine_alone(call, 2));
+    NodeRef other = noderef_copy(own);  // a local the code still reads
+    EXPECT_FALSE(call_argument_alone(call, own.node));
+    i64 small = 0;
+    EXPECT_TRUE(call_small(call, 1, 2, &small));
+    EXPECT_EQ(small, 7);
+    EXPECT_EQ(text(call_argument(call, 1, 2)), "7");  // boxed when a node is asked for
 }
 
 TEST_F(MemoryRef, ReadsAreUnsigned) {

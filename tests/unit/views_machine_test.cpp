@@ -6,6 +6,7 @@
 
 #include "check.h"
 #include "define.h"
+#include "call.h"
 #include "eval_fixture.h"
 #include "machine.h"
 #include "registry.h"
@@ -26,7 +27,8 @@ SeenCounts& seen() {
     return counts;
 }
 
-NodeRef test_probe(NodeRef app) {
+NodeRef test_probe(BuiltinCall args) {
+    const NodeRef& app = args.app;
     Node* with_index = pair_left(app.node);
     Node* with_value = pair_left(with_index);
     NodeRef v = noderef_wrap(pair_right(with_value));
