@@ -21,6 +21,7 @@
 #include "compile.h"
 #include "compiled.h"
 #include "errno_guard.h"
+#include "fail.h"
 #include "integer.h"
 #include "stack.h"
 #include "tables.h"
@@ -224,7 +225,7 @@ public:
     GrowStack() : limit_(INITIAL), capacity_(INITIAL) {
         ErrnoGuard keep;
         void* p = mmap(nullptr, INITIAL * sizeof(T), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        VORN_ASSERT(p != MAP_FAILED);
+        if (p == MAP_FAILED) fail_out_of_memory(INITIAL * sizeof(T));
         data_ = static_cast<T*>(p);
         watch(true);
         usable(limit_, capacity_, false);
@@ -297,7 +298,7 @@ private:
             watch(false);
             usable(0, capacity_, true);
             void* p = mremap(data_, capacity_ * sizeof(T), larger * sizeof(T), MREMAP_MAYMOVE);
-            VORN_ASSERT(p != MAP_FAILED);
+            if (p == MAP_FAILED) fail_out_of_memory(larger * sizeof(T));
             data_ = static_cast<T*>(p);
             capacity_ = larger;
             watch(true);

@@ -9,6 +9,7 @@
 #include <sys/mman.h>
 
 #include "errno_guard.h"
+#include "fail.h"
 #include "glyph.h"
 
 // Every leaf block has at least this many bytes after the header, zero past
@@ -78,7 +79,7 @@ static constexpr bool NODE_POOLS = true;
 void* node_heap_block(size_t bytes) {
     ErrnoGuard keep;
     void* block = std::malloc(bytes);
-    VORN_ASSERT(block != nullptr);
+    if (block == nullptr) fail_out_of_memory(bytes);
     return block;
 }
 
