@@ -21,6 +21,7 @@
 #include "compile.h"
 #include "compiled.h"
 #include "errno_guard.h"
+#include "fail.h"
 #include "integer.h"
 #include "stack.h"
 #include "tables.h"
@@ -210,6 +211,7 @@ bool small_of(Value v, i64* out) {
 // A stack of plain words (values, frames) in pages of its own, grown by
 // remapping them, so that a deep recursion's stack moves without being
 // copied and leaves no old block behind. A push is one store and a test.
+// It grows within the bound on the run's stacks (stack_growth_granted).
 //
 // The pages a deep recursion touched can be given back once it has
 // returned, so that the values it returns (a list built on the way back,
@@ -224,8 +226,9 @@ public:
     GrowStack() : limit_(INITIAL), capacity_(INITIAL) {
         ErrnoGuard keep;
         void* p = mmap(nullptr, INITIAL * sizeof(T), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        VORN_ASSERT(p != MAP_FAILED);
+        if (p == MAP_FAILED) fail_out_of_memory(INITIAL * sizeof(T));
         data_ = static_cast<T*>(p);
+        stack_held(0, INITIAL * sizeof(T));
         watch(true);
         usable(limit_, capacity_, false);
     }
@@ -233,6 +236,7 @@ public:
         watch(false);
         usable(0, capacity_, true);
         munmap(data_, capacity_ * sizeof(T));
+        stack_held(capacity_ * sizeof(T), 0);
     }
     GrowStack(const GrowStack&) = delete;
     GrowStack& operator=(const GrowStack&) = delete;
@@ -294,10 +298,13 @@ private:
             ErrnoGuard keep;
             size_t larger = capacity_;
             while (larger < size_ + k) larger *= 2;
+            size_t granted = stack_growth_granted(capacity_ * sizeof(T), (size_ + k) * sizeof(T), larger * sizeof(T));
+            larger = granted / sizeof(T);
             watch(false);
             usable(0, capacity_, true);
             void* p = mremap(data_, capacity_ * sizeof(T), larger * sizeof(T), MREMAP_MAYMOVE);
-            VORN_ASSERT(p != MAP_FAILED);
+            if (p == MAP_FAILED) fail_out_of_memory(larger * sizeof(T));
+            stack_held(capacity_ * sizeof(T), larger * sizeof(T));
             data_ = static_cast<T*>(p);
             capacity_ = larger;
             watch(true);

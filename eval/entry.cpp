@@ -89,9 +89,8 @@ uint32_t main_run(void* raw) {
     try {
         return main_run_program(*static_cast<MainRun*>(raw));
     } catch (const std::bad_alloc&) {
-        VORN_ASSERT(!"out of memory");
+        fail_out_of_memory(0);
     }
-    return STATUS_ERROR;
 }
 
 }  // namespace

@@ -6,15 +6,18 @@
 
 #include <bit>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "arithmetic.h"
 #include "binders.h"
 #include "comparisons.h"
+#include "fail.h"
 #include "globals.h"
 #include "heads.h"
 #include "marks.h"
 #include "registry.h"
+#include "stack.h"
 #include "tables.h"
 #include "tag.h"
 
@@ -290,21 +293,30 @@ struct TermFrames {
 // hold; a function frame keeps its argument x and no (T x) pair, which no
 // program can reach either way. Frames hold the same nodes in the same
 // order as TermFrames, so that both forms give the same steps.
+//
+// The stack grows within the bound on the run's stacks, where a frame counts
+// as FRAME_CHARGE bytes, the two pairs it is as a term in TermFrames: its
+// slot is a third of that, and the nodes a frame keeps alive are most of the
+// rest, so that a recursion meets the bound when what it holds, and not its
+// slots alone, comes to about the bound.
 class NativeFrames {
 public:
     static constexpr bool SHORTCUTS = true;
     explicit NativeFrames(NodeRef bottom) : bottom_(std::move(bottom)) {
         VORN_ASSERT(node_is_leaf(bottom_.node));
-        slots_.reserve(256);
+        grow(INITIAL_FRAMES);
     }
     NativeFrames(const NativeFrames&) = delete;
     NativeFrames& operator=(const NativeFrames&) = delete;
-    ~NativeFrames() { release_slots(); }
+    ~NativeFrames() {
+        release_slots();
+        stack_held(slots_.capacity() * FRAME_CHARGE, 0);
+    }
 
     bool at_bottom() const { return slots_.empty() && lead_byte(bottom_.node) == 'I'; }
 
-    void push(MachineContext&, NodeRef g) { slots_.push_back(Slot{release_to_raw(g), false}); }
-    void push_argument(MachineContext&, NodeRef x) { slots_.push_back(Slot{release_to_raw(x), true}); }
+    void push(MachineContext&, NodeRef g) { push_slot(Slot{release_to_raw(g), false}); }
+    void push_argument(MachineContext&, NodeRef x) { push_slot(Slot{release_to_raw(x), true}); }
 
     PoppedFrame pop() {
         VORN_ASSERT(!slots_.empty());  // the bottom leaf is no frame
@@ -344,6 +356,27 @@ private:
         Node* node;     // one reference
         bool argument;  // a function frame's waiting argument
     };
+    static constexpr size_t INITIAL_FRAMES = 256;
+    static constexpr size_t FRAME_CHARGE = 2 * sizeof(PairNode);
+
+    void push_slot(Slot slot) {
+        if (slots_.size() == slots_.capacity()) [[unlikely]]
+            grow(2 * slots_.capacity());
+        slots_.push_back(slot);
+    }
+    // Room for up to frames slots, at least one more than now, within the
+    // bound; memory that cannot be had ends the process with the
+    // out-of-memory line, the stack's count still standing.
+    [[gnu::noinline, gnu::cold]] void grow(size_t frames) {
+        size_t held = slots_.capacity() * FRAME_CHARGE;
+        frames = stack_growth_granted(held, (slots_.size() + 1) * FRAME_CHARGE, frames * FRAME_CHARGE) / FRAME_CHARGE;
+        try {
+            slots_.reserve(frames);
+        } catch (const std::bad_alloc&) {
+            fail_out_of_memory(frames * sizeof(Slot));
+        }
+        stack_held(held, slots_.capacity() * FRAME_CHARGE);
+    }
     static Node* release_to_raw(NodeRef& r) {
         Node* n = r.node;
         r.node = nullptr;

@@ -1,4 +1,5 @@
-// The run's C stack: its size under the host's limits and the room left.
+// The run's C stack: its size under the host's limits and the room left;
+// the bound on the engines' stacks.
 #include "stack.h"
 
 #include <pthread.h>
@@ -12,6 +13,7 @@
 #include <initializer_list>
 
 #include "errno_guard.h"
+#include "fail.h"
 #include "status.h"
 
 namespace {
@@ -110,4 +112,26 @@ void stack_claim(size_t bytes) {
     if (here - low > claimed) low = here - claimed;
     stack_touch(low);  // from here on no page of the room can be refused
     stack_low = low;
+}
+
+size_t stack_bound_for(size_t physical_bytes) {
+    return physical_bytes != 0 ? physical_bytes / 4 : SIZE_MAX;
+}
+
+size_t stack_bound_bytes() {
+    long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGESIZE);
+    return stack_bound_for(pages > 0 && page > 0 ? size_t(pages) * size_t(page) : 0);
+}
+
+size_t stack_growth_granted(size_t held, size_t needed, size_t wanted) {
+    ErrnoGuard keep;  // the host may read its own tables to answer
+    size_t bound = stack_bound_bytes();
+    size_t others = fail_run_stack_bytes - held;
+    size_t room = others < bound ? bound - others : 0;
+    if (needed > room) fail_stack_bound(bound);
+    return std::min(wanted, room);
+}
+
+void stack_held(size_t old_bytes, size_t new_bytes) {
+    fail_run_stack_bytes = fail_run_stack_bytes - old_bytes + new_bytes;
 }

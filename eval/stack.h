@@ -1,9 +1,14 @@
-// The C stack of a run: how large a stack the run's thread asks for, how
-// much of the stack the calling thread has left, and the calling thread's
-// stack readied for a run when no thread could be made. Code whose C stack
-// grows with the nesting of what it works on (run-time loading inside
-// loading, the compiler over nested bodies) asks before each level, so no
-// depth can overrun whatever stack the host granted.
+// The stacks of a run. Its C stack: how large a stack the run's thread asks
+// for, how much of the stack the calling thread has left, and the calling
+// thread's stack readied for a run when no thread could be made. Code whose
+// C stack grows with the nesting of what it works on (run-time loading
+// inside loading, the compiler over nested bodies) asks before each level,
+// so no depth can overrun whatever stack the host granted. And the bound on
+// the stacks the engines keep in memory of their own (the compiled
+// evaluator's values and frames, the term machine's frames), which grow
+// with the depth of a recursion: one that never ends meets the bound and
+// ends the process with the out-of-memory line, before it takes the
+// machine's memory.
 #pragma once
 
 #include <cstddef>
@@ -29,3 +34,23 @@ size_t stack_room();
 // first thread) is grown to that depth at once, so that the heap cannot
 // later take the address space a deeper page would need. Keeps errno.
 void stack_claim(size_t bytes);
+
+// The bound on the engines' stacks together on a machine of physical_bytes
+// (0 when unknown): a quarter of it, SIZE_MAX when unknown. A memory limit
+// the process runs under bounds them too, and a lower one first: there the
+// host refuses the growth, and the process ends with the same line.
+size_t stack_bound_for(size_t physical_bytes);
+
+// stack_bound_for this machine.
+size_t stack_bound_bytes();
+
+// The bytes an engine's stack that holds held bytes may grow to: wanted,
+// or less where the bound leaves less room beside the other stacks, but
+// never less than needed. A stack that cannot have needed bytes within the
+// bound ends the process with the out-of-memory line (fail_stack_bound).
+// Counts nothing: the stack tells stack_held what it got.
+size_t stack_growth_granted(size_t held, size_t needed, size_t wanted);
+
+// Counts an engine's stack that held old_bytes as holding new_bytes (0 for
+// a stack made or gone) in fail_run_stack_bytes.
+void stack_held(size_t old_bytes, size_t new_bytes);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "errno_guard.h"
+#include "fail.h"
 #include "names.h"
 #include "node.h"
 #include "normalize.h"
@@ -36,7 +37,7 @@ RtString file_read_text(RtString path) {
     // would copy the text read so far at every chunk.
     i64 capacity = 4096, length = 0;
     u8* text = static_cast<u8*>(std::malloc(size_t(capacity)));
-    VORN_ASSERT(text != nullptr);
+    if (text == nullptr) fail_out_of_memory(size_t(capacity));
     u8 chunk[4096];
     for (;;) {
         size_t n = std::fread(chunk, 1, 4095, file);
@@ -44,7 +45,7 @@ RtString file_read_text(RtString path) {
         if (length + i64(n) > capacity) {
             capacity *= 2;
             text = static_cast<u8*>(std::realloc(text, size_t(capacity)));
-            VORN_ASSERT(text != nullptr);
+            if (text == nullptr) fail_out_of_memory(size_t(capacity));
         }
         std::memcpy(text + length, chunk, n);
         length += i64(n);

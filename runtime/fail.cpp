@@ -1,11 +1,14 @@
-// Internal failure reports, the trace file and the memory fault line.
+// Internal failure reports, the trace file, the memory fault line and the
+// out-of-memory line.
 #include "fail.h"
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,10 +49,10 @@ void bug_log_append(RtString message) {
 
 std::atomic<const char*> fail_running_builtin{nullptr};
 
-// Appends the C string text to the line at out[*n], cut at
-// FAIL_SIGNAL_LINE_BYTES; async-signal-safe.
-static void fail_line_put(char* out, size_t* n, const char* text) {
-    while (*text && *n < FAIL_SIGNAL_LINE_BYTES) out[(*n)++] = *text++;
+// Appends the C string text to the line at out[*n], cut at room bytes;
+// async-signal-safe.
+static void fail_line_put(char* out, size_t* n, const char* text, size_t room = FAIL_SIGNAL_LINE_BYTES) {
+    while (*text && *n < room) out[(*n)++] = *text++;
 }
 
 size_t fail_signal_line(int signal, const char* builtin, char* out) {
@@ -92,3 +95,59 @@ void fail_signals_install() {
     sigaction(SIGBUS, &action, nullptr);
 #endif
 }
+
+size_t fail_run_stack_bytes = 0;
+
+// Appends value in decimal to the line at out[*n], cut at room.
+static void fail_line_put_number(char* out, size_t* n, size_t value, size_t room) {
+    char digits[24];
+    size_t count = 0;
+    do {
+        digits[count++] = char('0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    while (count > 0 && *n < room) out[(*n)++] = digits[--count];
+}
+
+// Appends a stack's size: whole MiB, or whole KiB below one MiB.
+static void fail_line_put_size(char* out, size_t* n, size_t bytes, size_t room) {
+    bool mebibytes = bytes >= (size_t(1) << 20);
+    fail_line_put_number(out, n, mebibytes ? bytes >> 20 : bytes >> 10, room);
+    fail_line_put(out, n, mebibytes ? " MiB" : " KiB", room);
+}
+
+size_t fail_memory_line(size_t refused, size_t stack_bytes, bool at_bound, char* out) {
+    constexpr size_t ROOM = FAIL_MEMORY_LINE_BYTES;
+    size_t n = 0;
+    fail_line_put(out, &n, "vorn: out of memory", ROOM);
+    if (refused != 0 || stack_bytes != 0) fail_line_put(out, &n, " (", ROOM);
+    if (refused != 0) {
+        fail_line_put_number(out, &n, refused, ROOM);
+        fail_line_put(out, &n, " bytes refused", ROOM);
+        if (stack_bytes != 0) fail_line_put(out, &n, ", ", ROOM);
+    }
+    if (stack_bytes != 0) {
+        fail_line_put(out, &n, at_bound ? "run stack at its bound of " : "run stack of ", ROOM);
+        fail_line_put_size(out, &n, stack_bytes, ROOM);
+    }
+    if (refused != 0 || stack_bytes != 0) fail_line_put(out, &n, ")", ROOM);
+    fail_line_put(out, &n, "; a recursion may never end\n", ROOM);
+    if (n == ROOM) out[n - 1] = '\n';
+    return n;
+}
+
+// Writes the line and ends the process on SIGABRT, without a core file (a
+// run that filled memory would leave one as large).
+[[noreturn]] static void fail_memory_end(size_t refused, size_t stack_bytes, bool at_bound) {
+    char line[FAIL_MEMORY_LINE_BYTES];
+    size_t n = fail_memory_line(refused, stack_bytes, at_bound, line);
+    ssize_t ignored = write(2, line, n);  // nothing better to do if it fails
+    (void)ignored;
+    struct rlimit no_core = {0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
+    std::abort();
+}
+
+void fail_out_of_memory(size_t refused) { fail_memory_end(refused, fail_run_stack_bytes, false); }
+
+void fail_stack_bound(size_t bound) { fail_memory_end(0, bound, true); }

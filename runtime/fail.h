@@ -1,6 +1,7 @@
 // Internal failure reports on standard output, the arithmetic trace file,
-// and the one line a run that ends on a memory fault writes: which builtin
-// was running, kept where builtins are called.
+// the one line a run that ends on a memory fault writes (which builtin was
+// running, kept where builtins are called) and the one line of a run that
+// runs out of memory (the bytes its stacks hold, kept as they grow).
 #pragma once
 
 #include <atomic>
@@ -56,3 +57,26 @@ size_t fail_signal_line(int signal, const char* builtin, char* out);
 // the shell sees is unchanged. Under AddressSanitizer, which reports such
 // faults itself, does nothing.
 void fail_signals_install();
+
+// The bytes the run's value and frame stacks hold now, every nested run's
+// together, as the engines count them (stack_held); the out-of-memory line
+// reports it. 0 outside a run.
+extern size_t fail_run_stack_bytes;
+
+// The line written to standard error when memory runs out: "vorn: out of
+// memory", in brackets the bytes of the request refused (when refused is not
+// 0) and the run's stacks (stack_bytes, when not 0; at_bound: the stacks
+// reached their bound of stack_bytes), then the hint that a recursion may
+// never end. Written into out (at least FAIL_MEMORY_LINE_BYTES) without
+// allocating; answers its length.
+inline constexpr size_t FAIL_MEMORY_LINE_BYTES = 160;
+size_t fail_memory_line(size_t refused, size_t stack_bytes, bool at_bound, char* out);
+
+// Writes fail_memory_line for a request of refused bytes (0 when not known)
+// and the stacks of fail_run_stack_bytes, then aborts: the status the shell
+// sees is SIGABRT's, as for a failed assertion. Allocates nothing.
+[[noreturn]] void fail_out_of_memory(size_t refused);
+
+// Writes fail_memory_line for the run's stacks grown to their bound of bound
+// bytes, then aborts as fail_out_of_memory does.
+[[noreturn]] void fail_stack_bound(size_t bound);

@@ -7,8 +7,10 @@
 #include <vector>
 #include <malloc.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 
 #include "errno_guard.h"
+#include "fail.h"
 #include "glyph.h"
 
 // Every leaf block has at least this many bytes after the header, zero past
@@ -78,7 +80,7 @@ static constexpr bool NODE_POOLS = true;
 void* node_heap_block(size_t bytes) {
     ErrnoGuard keep;
     void* block = std::malloc(bytes);
-    VORN_ASSERT(block != nullptr);
+    if (block == nullptr) fail_out_of_memory(bytes);
     return block;
 }
 
@@ -93,25 +95,77 @@ void* node_heap_block(size_t bytes) {
 // instead of tens of thousands, while a small one keeps a small footprint.
 // Records go back to the system only as a whole slab of dead pairs
 // (node_heap_trim). A block is known to come from an arena by its address
-// alone. When the address space cannot be had, the records come from
-// malloc as before.
+// alone.
+//
+// Under an address-space limit, reserved space counts against the limit as
+// if it were used, so there an arena reserves its space a chunk at a time as
+// it fills, each chunk right after the last: it begins below every mapping
+// of the process, with the arenas that began before it, with room for its
+// whole reserve, and everything the process maps later lands above it, at
+// the top of that room. When a chunk cannot be had where it belongs the
+// arena is full, and the records come from malloc as before.
 static constexpr size_t ARENA_CHUNK_BYTES = size_t(2) << 20;
 static constexpr size_t ARENA_PLAIN_CHUNKS = 2;
 
 struct Arena {
-    size_t reserve;  // bytes of address space
+    size_t reserve;  // bytes of address space at most
     u8* base = nullptr;
+    size_t reserved = 0;  // bytes of address space held from base: all of reserve, or the chunks had so far
     size_t used = 0;
     size_t committed = 0;
     bool failed = false;
 };
 
+// True when the process runs under an address-space limit.
+static bool arena_space_limited() {
+    struct rlimit limit;
+    return getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
+}
+
+// Maps bytes of inaccessible address space exactly at address; false when
+// anything else lies there.
+static bool arena_map_at(u8* address, size_t bytes) {
+    void* p = mmap(address, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_FIXED_NOREPLACE, -1, 0);
+    if (p == MAP_FAILED) return false;
+    if (p != address) {  // a kernel that takes the address as a hint only
+        munmap(p, bytes);
+        return false;
+    }
+    return true;
+}
+
+// The lowest base an arena that reserves in chunks has taken, below which
+// the next one begins; null before the first.
+static u8* arena_chunked_floor = nullptr;
+
+// Begins an arena that reserves a chunk at a time (see above): below where
+// the next mapping would go, or below the last such arena, by its reserve.
+static bool arena_reserve_chunked(Arena& arena) {
+    u8* top = arena_chunked_floor;
+    if (top == nullptr) {
+        void* probe = mmap(nullptr, ARENA_CHUNK_BYTES, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (probe == MAP_FAILED) return false;
+        munmap(probe, ARENA_CHUNK_BYTES);
+        top = static_cast<u8*>(probe);
+    }
+    uintptr_t at = reinterpret_cast<uintptr_t>(top);
+    if (at < arena.reserve + ARENA_CHUNK_BYTES) return false;
+    u8* base = reinterpret_cast<u8*>((at - arena.reserve) & ~(ARENA_CHUNK_BYTES - 1));
+    if (!arena_map_at(base, ARENA_CHUNK_BYTES)) return false;
+    arena_chunked_floor = base;
+    arena.base = base;
+    arena.reserved = ARENA_CHUNK_BYTES;
+    return true;
+}
+
 static bool arena_reserve(Arena& arena) {
+    if (arena_space_limited()) return arena_reserve_chunked(arena);
     void* p = mmap(nullptr, arena.reserve + ARENA_CHUNK_BYTES, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
                    -1, 0);
-    if (p == MAP_FAILED) return false;
+    if (p == MAP_FAILED) return arena_reserve_chunked(arena);
     uintptr_t aligned = (reinterpret_cast<uintptr_t>(p) + ARENA_CHUNK_BYTES - 1) & ~(ARENA_CHUNK_BYTES - 1);
     arena.base = reinterpret_cast<u8*>(aligned);
+    arena.reserved = arena.reserve;
     return true;
 }
 
@@ -127,6 +181,13 @@ static void* arena_take(Arena& arena, size_t bytes) {
     if (bytes > arena.reserve - arena.used) return nullptr;
     while (arena.used + bytes > arena.committed) {
         u8* chunk = arena.base + arena.committed;
+        if (arena.committed == arena.reserved) {
+            if (!arena_map_at(chunk, ARENA_CHUNK_BYTES)) {
+                arena.reserve = arena.reserved;  // full: another mapping lies after it
+                return nullptr;
+            }
+            arena.reserved += ARENA_CHUNK_BYTES;
+        }
         if (mprotect(chunk, ARENA_CHUNK_BYTES, PROT_READ | PROT_WRITE) != 0) return nullptr;
         if (arena.committed >= ARENA_PLAIN_CHUNKS * ARENA_CHUNK_BYTES)
             madvise(chunk, ARENA_CHUNK_BYTES, MADV_HUGEPAGE);  // advice only: its failure changes nothing

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <ostream>
 
+#include "fail.h"
+
 // A new block of n bytes plus the terminating 0, refcount 1.
 static StringBlock* string_block_new(i64 n) {
     VORN_ASSERT(n >= 0);
@@ -15,7 +17,7 @@ static StringBlock* string_block_new(i64 n) {
     size_t size = size_t(n) + 1;
     if (size == 0) size = SIZE_MAX;
     u8* bytes = static_cast<u8*>(std::malloc(size));
-    VORN_ASSERT(bytes != nullptr);
+    if (bytes == nullptr) fail_out_of_memory(size);
     bytes[n] = 0;
     return new StringBlock{n, bytes, 1};
 }

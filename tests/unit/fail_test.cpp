@@ -118,6 +118,54 @@ TEST(FaultLine, HandlerWritesTheLineThenEndsOnTheSignal) {
 }
 #endif
 
+// The out-of-memory line: what is known of the request and the run's
+// stacks in brackets, and the hint whatever is known.
+TEST(MemoryLine, SaysWhatIsKnown) {
+    const size_t MIB = size_t(1) << 20;
+    struct Case {
+        size_t refused, stack;
+        bool at_bound;
+        const char* line;
+    } cases[] = {
+        {0, 0, false, "vorn: out of memory; a recursion may never end\n"},
+        {98304, 0, false, "vorn: out of memory (98304 bytes refused); a recursion may never end\n"},
+        {0, 24 << 10, false, "vorn: out of memory (run stack of 24 KiB); a recursion may never end\n"},
+        {1073741824, 512 * MIB, false,
+         "vorn: out of memory (1073741824 bytes refused, run stack of 512 MiB); a recursion may never end\n"},
+        {0, 6025 * MIB + 1, true, "vorn: out of memory (run stack at its bound of 6025 MiB); a recursion may never end\n"},
+        {SIZE_MAX, SIZE_MAX, true,
+         "vorn: out of memory (18446744073709551615 bytes refused, run stack at its bound of 17592186044415 MiB); a "
+         "recursion may never end\n"},
+    };
+    for (const Case& c : cases) {
+        char out[FAIL_MEMORY_LINE_BYTES];
+        EXPECT_EQ(std::string(out, fail_memory_line(c.refused, c.stack, c.at_bound, out)), c.line);
+    }
+}
+
+// Running out writes the line alone, with the stacks counted now, and ends
+// the process on SIGABRT, as a failed assertion did before.
+TEST(MemoryLine, WrittenThenTheProcessAborts) {
+    struct Case {
+        void (*end)();
+        const char* line;
+    } cases[] = {
+        {[] {
+             fail_run_stack_bytes = size_t(3) << 20;
+             fail_out_of_memory(4096);
+         },
+         "vorn: out of memory (4096 bytes refused, run stack of 3 MiB); a recursion may never end\n"},
+        {[] { fail_stack_bound(size_t(2) << 30); },
+         "vorn: out of memory (run stack at its bound of 2048 MiB); a recursion may never end\n"},
+    };
+    for (const Case& c : cases) {
+        ChildOutcome child = capture_child(c.end);
+        EXPECT_EQ(child.signal, SIGABRT);
+        EXPECT_EQ(child.err, c.line);
+        EXPECT_EQ(child.out, "");
+    }
+}
+
 TEST(TraceFileDeath, MessageMustEndWithNewline) {
     EXPECT_DEATH(bug_log_append(string_make_empty()), "ASSERTION FAILED:fail:[0-9]+\n");
 }

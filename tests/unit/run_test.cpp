@@ -5,6 +5,7 @@
 
 #include "abbrev.h"
 #include "eval_fixture.h"
+#include "fail.h"
 #include "integer.h"
 #include "term_sexpr.h"
 
@@ -73,6 +74,18 @@ TEST_F(RunStage, LongValuesAreAbbreviatedFromTheWholeText) {
 TEST_F(RunStage, CheckErrorsComeFirst) {
     Outcome local = run("a\\(count\\count) count,count\\5");
     EXPECT_EQ(local.kind, "local");
+}
+
+// Both engines count their stacks while a run lasts, so that the bound
+// holds for them together, and take them off the count when it ends.
+TEST_F(RunStage, EnginesGiveTheirStacksBack) {
+    ASSERT_EQ(fail_run_stack_bytes, 0u);
+    for (RunEngine engine : {RunEngine::BEST, RunEngine::TERM_MACHINE}) {
+        eval_define("a\\down 200000,down\\n\\n<1?0?1+(down (n-1))");
+        EXPECT_EQ(string_to_std(run_main(0, engine).kind), "check");
+        EXPECT_EQ(integer_to_i64(run_result()), 200000);
+        EXPECT_EQ(fail_run_stack_bytes, 0u);
+    }
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 // The run's C stack: the size asked for under a memory limit, the room left
-// on threads of known stacks, and the room a claim leaves.
+// on threads of known stacks, and the room a claim leaves; the bound on the
+// engines' stacks.
 #include <gtest/gtest.h>
 
 #include <cerrno>
 
+#include "capture.h"
+#include "fail.h"
 #include "stack.h"
 #include "stack_fixture.h"
 #include "status.h"
@@ -75,6 +78,43 @@ TEST(Stack, ClaimBoundsTheRoom) {
     const size_t MIB = size_t(1) << 20;
     StackClaim cases[] = {{MIB, MIB}, {64 * MIB, 8 * MIB}, {RUN_STACK_BYTES, 8 * MIB}};
     for (auto c : cases) EXPECT_EQ(stack_test::run_on_stack(8 * MIB, stack_test_claimed, &c), 1u) << c.claim;
+}
+
+TEST(StackBound, AQuarterOfPhysicalMemory) {
+    struct Case {
+        size_t physical, bound;
+    } cases[] = {
+        {size_t(24) << 30, size_t(6) << 30},
+        {size_t(1) << 30, size_t(256) << 20},
+        {3, 0},
+        {0, SIZE_MAX},  // unknown
+    };
+    for (auto c : cases) EXPECT_EQ(stack_bound_for(c.physical), c.bound) << c.physical;
+}
+
+// A stack grows as far as it wants within the bound, less beside the other
+// stacks, and not at all past it: then the process ends with the line.
+TEST(StackBound, GrowthWithinTheBound) {
+    size_t bound = stack_bound_bytes();
+    ASSERT_NE(bound, SIZE_MAX);
+    ASSERT_EQ(fail_run_stack_bytes, 0u);
+    EXPECT_EQ(stack_growth_granted(0, 1, bound / 2), bound / 2);
+    EXPECT_EQ(stack_growth_granted(0, 1, bound + 1), bound);
+    stack_held(0, bound / 2);  // another stack
+    stack_held(0, 4096);       // this one
+    EXPECT_EQ(stack_growth_granted(4096, 8192, bound), bound - bound / 2);
+    EXPECT_EQ(fail_run_stack_bytes, bound / 2 + 4096);  // granting counts nothing
+    stack_held(4096, 0);
+    stack_held(bound / 2, 0);
+    EXPECT_EQ(fail_run_stack_bytes, 0u);
+
+    ChildOutcome past = capture_child([bound] {
+        stack_held(0, bound / 2);
+        stack_growth_granted(0, bound / 2 + 1, bound);
+    });
+    EXPECT_EQ(past.signal, SIGABRT);
+    char line[FAIL_MEMORY_LINE_BYTES];
+    EXPECT_EQ(past.err, std::string(line, fail_memory_line(0, bound, true, line)));
 }
 
 }  // namespace
