@@ -78,14 +78,14 @@ const AccessRules ACCESS_RULES[] = {
 // until the call returns. The container's handle is the accessor's own (see
 // call_argument_alone).
 struct AccessCall {
-    BuiltinCall args{nullptr};
+    BuiltinCall args;
     NodeRef arg[3]{nullptr, nullptr, nullptr};
     u64 word[3] = {};
 };
 
 // Takes the n arguments of app and tests them in order: the container, then
 // the numbers by the family's class; converts the numbers when all pass.
-bool access_take(AccessCall& call, BuiltinCall args, int n, const AccessRules& rules) {
+bool access_take(AccessCall& call, BuiltinCall&& args, int n, const AccessRules& rules) {
     call.args = std::move(args);
     call_arguments(call.args, n, call.arg);
     if (!rules.container(call.arg[0])) return false;
@@ -121,7 +121,7 @@ i64 access_balance(const u8* bytes, int n) {
 
 // Takes the call's arguments, finds the container's area and places a value
 // of w bytes in it; false at the first refusal.
-bool access_locate(AccessCall& call, BuiltinCall args, int n, const AccessRules& rules, int w, AccessArea* area,
+bool access_locate(AccessCall& call, BuiltinCall&& args, int n, const AccessRules& rules, int w, AccessArea* area,
                    i64* offset) {
     if (!access_take(call, std::move(args), n, rules)) return false;
     rules.area(call.arg[0], area);
@@ -129,7 +129,7 @@ bool access_locate(AccessCall& call, BuiltinCall args, int n, const AccessRules&
 }
 
 template <AccessFamily F, int W>
-NodeRef access_read(BuiltinCall args) {
+NodeRef access_read(BuiltinCall&& args) {
     AccessCall call;
     AccessArea area;
     i64 offset;
@@ -138,7 +138,7 @@ NodeRef access_read(BuiltinCall args) {
 }
 
 template <AccessFamily F, int W>
-NodeRef access_write(BuiltinCall args) {
+NodeRef access_write(BuiltinCall&& args) {
     const AccessRules& rules = ACCESS_RULES[F];
     AccessCall call;
     AccessArea area;
@@ -161,41 +161,41 @@ NodeRef access_write(BuiltinCall args) {
 
 }  // namespace
 
-NodeRef builtin_rech(BuiltinCall args) { return access_read<REC, 1>(std::move(args)); }
-NodeRef builtin_reci(BuiltinCall args) { return access_read<REC, 2>(std::move(args)); }
-NodeRef builtin_recj(BuiltinCall args) { return access_read<REC, 4>(std::move(args)); }
-NodeRef builtin_reck(BuiltinCall args) { return access_read<REC, 8>(std::move(args)); }
-NodeRef builtin_recl(BuiltinCall args) { return access_write<REC, 1>(std::move(args)); }
-NodeRef builtin_recm(BuiltinCall args) { return access_write<REC, 2>(std::move(args)); }
-NodeRef builtin_recn(BuiltinCall args) { return access_write<REC, 4>(std::move(args)); }
-NodeRef builtin_reco(BuiltinCall args) { return access_write<REC, 8>(std::move(args)); }
+NodeRef builtin_rech(BuiltinCall&& args) { return access_read<REC, 1>(std::move(args)); }
+NodeRef builtin_reci(BuiltinCall&& args) { return access_read<REC, 2>(std::move(args)); }
+NodeRef builtin_recj(BuiltinCall&& args) { return access_read<REC, 4>(std::move(args)); }
+NodeRef builtin_reck(BuiltinCall&& args) { return access_read<REC, 8>(std::move(args)); }
+NodeRef builtin_recl(BuiltinCall&& args) { return access_write<REC, 1>(std::move(args)); }
+NodeRef builtin_recm(BuiltinCall&& args) { return access_write<REC, 2>(std::move(args)); }
+NodeRef builtin_recn(BuiltinCall&& args) { return access_write<REC, 4>(std::move(args)); }
+NodeRef builtin_reco(BuiltinCall&& args) { return access_write<REC, 8>(std::move(args)); }
 
-NodeRef builtin_redh(BuiltinCall args) { return access_read<RED, 1>(std::move(args)); }
-NodeRef builtin_redi(BuiltinCall args) { return access_read<RED, 2>(std::move(args)); }
-NodeRef builtin_redj(BuiltinCall args) { return access_read<RED, 4>(std::move(args)); }
-NodeRef builtin_redk(BuiltinCall args) { return access_read<RED, 8>(std::move(args)); }
-NodeRef builtin_redl(BuiltinCall args) { return access_write<RED, 1>(std::move(args)); }
-NodeRef builtin_redm(BuiltinCall args) { return access_write<RED, 2>(std::move(args)); }
-NodeRef builtin_redn(BuiltinCall args) { return access_write<RED, 4>(std::move(args)); }
-NodeRef builtin_redo(BuiltinCall args) { return access_write<RED, 8>(std::move(args)); }
+NodeRef builtin_redh(BuiltinCall&& args) { return access_read<RED, 1>(std::move(args)); }
+NodeRef builtin_redi(BuiltinCall&& args) { return access_read<RED, 2>(std::move(args)); }
+NodeRef builtin_redj(BuiltinCall&& args) { return access_read<RED, 4>(std::move(args)); }
+NodeRef builtin_redk(BuiltinCall&& args) { return access_read<RED, 8>(std::move(args)); }
+NodeRef builtin_redl(BuiltinCall&& args) { return access_write<RED, 1>(std::move(args)); }
+NodeRef builtin_redm(BuiltinCall&& args) { return access_write<RED, 2>(std::move(args)); }
+NodeRef builtin_redn(BuiltinCall&& args) { return access_write<RED, 4>(std::move(args)); }
+NodeRef builtin_redo(BuiltinCall&& args) { return access_write<RED, 8>(std::move(args)); }
 
-NodeRef builtin_relh(BuiltinCall args) { return access_read<REL, 1>(std::move(args)); }
-NodeRef builtin_reli(BuiltinCall args) { return access_read<REL, 2>(std::move(args)); }
-NodeRef builtin_relj(BuiltinCall args) { return access_read<REL, 4>(std::move(args)); }
-NodeRef builtin_relk(BuiltinCall args) { return access_read<REL, 8>(std::move(args)); }
-NodeRef builtin_rell(BuiltinCall args) { return access_write<REL, 1>(std::move(args)); }
-NodeRef builtin_relm(BuiltinCall args) { return access_write<REL, 2>(std::move(args)); }
-NodeRef builtin_reln(BuiltinCall args) { return access_write<REL, 4>(std::move(args)); }
-NodeRef builtin_relo(BuiltinCall args) { return access_write<REL, 8>(std::move(args)); }
+NodeRef builtin_relh(BuiltinCall&& args) { return access_read<REL, 1>(std::move(args)); }
+NodeRef builtin_reli(BuiltinCall&& args) { return access_read<REL, 2>(std::move(args)); }
+NodeRef builtin_relj(BuiltinCall&& args) { return access_read<REL, 4>(std::move(args)); }
+NodeRef builtin_relk(BuiltinCall&& args) { return access_read<REL, 8>(std::move(args)); }
+NodeRef builtin_rell(BuiltinCall&& args) { return access_write<REL, 1>(std::move(args)); }
+NodeRef builtin_relm(BuiltinCall&& args) { return access_write<REL, 2>(std::move(args)); }
+NodeRef builtin_reln(BuiltinCall&& args) { return access_write<REL, 4>(std::move(args)); }
+NodeRef builtin_relo(BuiltinCall&& args) { return access_write<REL, 8>(std::move(args)); }
 
-NodeRef builtin_remh(BuiltinCall args) { return access_read<REM, 1>(std::move(args)); }
-NodeRef builtin_remi(BuiltinCall args) { return access_read<REM, 2>(std::move(args)); }
-NodeRef builtin_remj(BuiltinCall args) { return access_read<REM, 4>(std::move(args)); }
-NodeRef builtin_remk(BuiltinCall args) { return access_read<REM, 8>(std::move(args)); }
-NodeRef builtin_reml(BuiltinCall args) { return access_write<REM, 1>(std::move(args)); }
-NodeRef builtin_remm(BuiltinCall args) { return access_write<REM, 2>(std::move(args)); }
-NodeRef builtin_remn(BuiltinCall args) { return access_write<REM, 4>(std::move(args)); }
-NodeRef builtin_remo(BuiltinCall args) { return access_write<REM, 8>(std::move(args)); }
+NodeRef builtin_remh(BuiltinCall&& args) { return access_read<REM, 1>(std::move(args)); }
+NodeRef builtin_remi(BuiltinCall&& args) { return access_read<REM, 2>(std::move(args)); }
+NodeRef builtin_remj(BuiltinCall&& args) { return access_read<REM, 4>(std::move(args)); }
+NodeRef builtin_remk(BuiltinCall&& args) { return access_read<REM, 8>(std::move(args)); }
+NodeRef builtin_reml(BuiltinCall&& args) { return access_write<REM, 1>(std::move(args)); }
+NodeRef builtin_remm(BuiltinCall&& args) { return access_write<REM, 2>(std::move(args)); }
+NodeRef builtin_remn(BuiltinCall&& args) { return access_write<REM, 4>(std::move(args)); }
+NodeRef builtin_remo(BuiltinCall&& args) { return access_write<REM, 8>(std::move(args)); }
 
 bool access_writes_through_pair(BuiltinFn fn) {
     static const BuiltinFn WRITES[] = {builtin_recl, builtin_recm, builtin_recn, builtin_reco,

@@ -489,7 +489,7 @@ const ArithSpec POWA_SPEC = {
 
 // The frame for a builtin whose results can outgrow memory: an allocation
 // that fails answers Z, every temporary released on the way out.
-NodeRef arith_frame_bounded(BuiltinCall args, const ArithSpec& spec) {
+NodeRef arith_frame_bounded(BuiltinCall&& args, const ArithSpec& spec) {
     try {
         return arith_frame(std::move(args), spec);
     } catch (const std::bad_alloc&) {
@@ -535,7 +535,7 @@ ArithAlone arith_alone(const BuiltinCall& args, const NodeRef& a, const NodeRef&
                       call_spine_alone(args, 0) && call_argument_alone(args, b.node)};
 }
 
-NodeRef arith_frame(BuiltinCall args, const ArithSpec& spec) {
+NodeRef arith_frame(BuiltinCall&& args, const ArithSpec& spec) {
     NodeRef a = nullptr, b = nullptr;
     arith_arguments(args, &a, &b);
     ArithAlone alone = spec.alone_cases ? arith_alone(args, a, b) : ArithAlone{false, false};
@@ -550,25 +550,25 @@ NodeRef arith_frame(BuiltinCall args, const ArithSpec& spec) {
     return frame_mixed(spec, std::move(a), std::move(b), ka, kb);
 }
 
-NodeRef builtin_plus(BuiltinCall args) {
+NodeRef builtin_plus(BuiltinCall&& args) {
     i64 a = 0, b = 0;
     if (small_pair(args, &a, &b)) return integer_make_leaf(a + b);
     return arith_frame(std::move(args), PLUS_SPEC);
 }
 
-NodeRef builtin_dash(BuiltinCall args) {
+NodeRef builtin_dash(BuiltinCall&& args) {
     i64 a = 0, b = 0;
     if (small_pair(args, &a, &b)) return integer_make_leaf(a - b);
     return arith_frame(std::move(args), DASH_SPEC);
 }
 
-NodeRef builtin_mult(BuiltinCall args) {
+NodeRef builtin_mult(BuiltinCall&& args) {
     i64 a = 0, b = 0, product = 0;
     if (small_pair(args, &a, &b) && !__builtin_mul_overflow(a, b, &product)) return integer_make_leaf(product);
     return arith_frame_bounded(std::move(args), MULT_SPEC);
 }
 
-NodeRef builtin_over(BuiltinCall args) {
+NodeRef builtin_over(BuiltinCall&& args) {
     i64 a = 0, b = 0;
     if (small_pair(args, &a, &b) && b != 0) {
         i64 q = a / b;
@@ -578,7 +578,7 @@ NodeRef builtin_over(BuiltinCall args) {
     return arith_frame(std::move(args), OVER_SPEC);
 }
 
-NodeRef builtin_cent(BuiltinCall args) {
+NodeRef builtin_cent(BuiltinCall&& args) {
     i64 a = 0, b = 0;
     if (small_pair(args, &a, &b) && b != 0) {
         i64 r = (a < 0 ? -a : a) % (b < 0 ? -b : b);
@@ -588,6 +588,6 @@ NodeRef builtin_cent(BuiltinCall args) {
     return arith_frame(std::move(args), CENT_SPEC);
 }
 
-NodeRef builtin_powa(BuiltinCall args) {
+NodeRef builtin_powa(BuiltinCall&& args) {
     return arith_frame_bounded(std::move(args), POWA_SPEC);
 }

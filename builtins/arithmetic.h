@@ -46,7 +46,7 @@ struct ArithSpec {
 // kind, mixed kinds. A number list that cannot be read counts as no number
 // at all (Z), and so does a cray on the real or numb path. Returns one new
 // node.
-NodeRef arith_frame(BuiltinCall args, const ArithSpec& spec);
+NodeRef arith_frame(BuiltinCall&& args, const ArithSpec& spec);
 
 // The two arguments of a two-argument application: a, the right child of its
 // left child, and b, its right child.
@@ -71,29 +71,29 @@ bool arith_small_integer(const Node* t, i64* out);
 // plus: numbers added in their common kind (exact for hints and numbs), two
 // crays joined (Z past 67,108,863 elements), and texts joined in argument
 // order when a post or zits takes part (a post when either is a post).
-NodeRef builtin_plus(BuiltinCall args);
+NodeRef builtin_plus(BuiltinCall&& args);
 
 // dash: numbers subtracted in their common kind; a post, zits or cray minus a
 // hint n drops |n| bytes or slots (Z past its length, or for a zits whose
 // kept bytes do not balance); two zits make their data pair.
-NodeRef builtin_dash(BuiltinCall args);
+NodeRef builtin_dash(BuiltinCall&& args);
 
 // mult: numbers multiplied in their common kind; a post, zits or cray with a
 // hint n, in either order, repeated n times (Z for n < 0, past 2^34 bytes or
 // past 67,108,863 slots, and when memory runs out).
-NodeRef builtin_mult(BuiltinCall args);
+NodeRef builtin_mult(BuiltinCall&& args);
 
 // over: the floor quotient of two hints (Z for a zero divisor), a real
 // quotient for every other mix of numbers, Z for two numbs; a cray first
 // gets b as its new last element (Z when full).
-NodeRef builtin_over(BuiltinCall args);
+NodeRef builtin_over(BuiltinCall&& args);
 
 // cent: remainders of hints and numbs, never negative (Z for a zero
 // divisor), fmod for reals; a cray second gets a as its new first element
 // (Z when full).
-NodeRef builtin_cent(BuiltinCall args);
+NodeRef builtin_cent(BuiltinCall&& args);
 
 // powa: exact hint powers, exact numb powers of a hint exponent, pow for
 // every other mix of numbers, Z for two numbs; a cray first gets b as its new
 // last element. Z for a power past 2^37 bits and when memory runs out.
-NodeRef builtin_powa(BuiltinCall args);
+NodeRef builtin_powa(BuiltinCall&& args);

@@ -87,7 +87,7 @@ NodeRef bit_list_canonicalize(NodeRef t) {
     return list;
 }
 
-NodeRef builtin_lots(BuiltinCall args) {
+NodeRef builtin_lots(BuiltinCall&& args) {
     NodeRef x = call_argument(args, 0, 1);
     call_release(args);
     switch (value_kind(x)) {
@@ -100,7 +100,7 @@ NodeRef builtin_lots(BuiltinCall args) {
     }
 }
 
-NodeRef builtin_lits(BuiltinCall args) {
+NodeRef builtin_lits(BuiltinCall&& args) {
     NodeRef x = call_argument(args, 0, 1);
     call_release(args);
     switch (value_kind(x)) {

@@ -15,9 +15,9 @@ NodeRef bit_list_canonicalize(NodeRef t);
 // lots: a post as the bit list of its byte encoding, a real as its 64
 // pattern bits, a number as its canonical bit list, a zits in normal form,
 // the leaf K itself; Z otherwise.
-NodeRef builtin_lots(BuiltinCall args);
+NodeRef builtin_lots(BuiltinCall&& args);
 
 // lits: a real as its exact numb, the first eight bytes of a post or zits as
 // a signed little-endian integer, a bit list read back as its number (K for
 // a malformed cell, Z for a malformed end); Z for void values.
-NodeRef builtin_lits(BuiltinCall args);
+NodeRef builtin_lits(BuiltinCall&& args);

@@ -20,7 +20,7 @@ static bool blockio_range_ok(const BridgeCall& call, int k, u64 size, u64 count)
     return false;
 }
 
-NodeRef builtin_fread(BuiltinCall args) {
+NodeRef builtin_fread(BuiltinCall&& args) {
     BridgeCall call;
     if (!bridge_take(call, std::move(args), "IIII")) return bridge_error();
     char* buffer = stream_text_arg(call, 0) ? bridge_pointer<char>(call, 0) : nullptr;
@@ -29,7 +29,7 @@ NodeRef builtin_fread(BuiltinCall args) {
     return bridge_unsigned(std::fread(buffer, call.word[1], call.word[2], stream));
 }
 
-NodeRef builtin_fwrite(BuiltinCall args) {
+NodeRef builtin_fwrite(BuiltinCall&& args) {
     BridgeCall call;
     if (!bridge_take(call, std::move(args), "TNNI")) return bridge_error();
     const char* data = stream_text_arg(call, 0);
@@ -39,7 +39,7 @@ NodeRef builtin_fwrite(BuiltinCall args) {
     return bridge_signed(i64(std::fwrite(data, call.word[1], call.word[2], stream)));
 }
 
-NodeRef builtin_fseek(BuiltinCall args) {
+NodeRef builtin_fseek(BuiltinCall&& args) {
     BridgeCall call;
     if (!bridge_take(call, std::move(args), "III")) return bridge_error();
     FILE* stream = stream_arg(call, 0);
@@ -47,7 +47,7 @@ NodeRef builtin_fseek(BuiltinCall args) {
     return bridge_signed(fseeko(stream, off_t(bridge_int(call, 1)), bridge_int(call, 2)));
 }
 
-NodeRef builtin_ftell(BuiltinCall args) {
+NodeRef builtin_ftell(BuiltinCall&& args) {
     BridgeCall call;
     if (!bridge_take(call, std::move(args), "I")) return bridge_error();
     FILE* stream = stream_arg(call, 0);
@@ -60,7 +60,7 @@ NodeRef builtin_ftell(BuiltinCall args) {
     return bridge_signed(position);
 }
 
-NodeRef builtin_fgetpos(BuiltinCall args) {
+NodeRef builtin_fgetpos(BuiltinCall&& args) {
     BridgeCall call;
     if (!bridge_take(call, std::move(args), "II")) return bridge_error();
     FILE* stream = stream_arg(call, 0);
@@ -72,7 +72,7 @@ NodeRef builtin_fgetpos(BuiltinCall args) {
     return bridge_signed(0);
 }
 
-NodeRef builtin_fsetpos(BuiltinCall args) {
+NodeRef builtin_fsetpos(BuiltinCall&& args) {
     BridgeCall call;
     if (!bridge_take(call, std::move(args), "II")) return bridge_error();
     FILE* stream = stream_arg(call, 0);
@@ -81,14 +81,14 @@ NodeRef builtin_fsetpos(BuiltinCall args) {
     return bridge_signed(fseeko(stream, off_t(memory_load<8>(record)), SEEK_SET));
 }
 
-NodeRef builtin_rewind(BuiltinCall args) {
+NodeRef builtin_rewind(BuiltinCall&& args) {
     BridgeCall call;
     if (!bridge_take(call, std::move(args), "I")) return bridge_error();
     if (FILE* stream = stream_arg(call, 0)) std::rewind(stream);
     return bridge_unit();
 }
 
-NodeRef builtin_clearerr(BuiltinCall args) {
+NodeRef builtin_clearerr(BuiltinCall&& args) {
     BridgeCall call;
     if (!bridge_take(call, std::move(args), "I")) return bridge_error();
     if (FILE* stream = stream_arg(call, 0)) std::clearerr(stream);
@@ -96,18 +96,18 @@ NodeRef builtin_clearerr(BuiltinCall args) {
 }
 
 // feof and ferror: 1 when the stream's indicator is set, else 0.
-static NodeRef blockio_indicator(BuiltinCall args, int (*indicator)(FILE*)) {
+static NodeRef blockio_indicator(BuiltinCall&& args, int (*indicator)(FILE*)) {
     BridgeCall call;
     if (!bridge_take(call, std::move(args), "I")) return bridge_error();
     FILE* stream = stream_arg(call, 0);
     return bridge_signed(stream && indicator(stream) != 0 ? 1 : 0);
 }
 
-NodeRef builtin_feof(BuiltinCall args) { return blockio_indicator(std::move(args), std::feof); }
+NodeRef builtin_feof(BuiltinCall&& args) { return blockio_indicator(std::move(args), std::feof); }
 
-NodeRef builtin_ferror(BuiltinCall args) { return blockio_indicator(std::move(args), std::ferror); }
+NodeRef builtin_ferror(BuiltinCall&& args) { return blockio_indicator(std::move(args), std::ferror); }
 
-NodeRef builtin_fflush(BuiltinCall args) {
+NodeRef builtin_fflush(BuiltinCall&& args) {
     BridgeCall call;
     if (!bridge_take(call, std::move(args), "I")) return bridge_error();
     if (bridge_stray_address(call, 0)) return bridge_signed(EOF);

@@ -22,14 +22,14 @@ static bool blocks_size_ok(u64 size) {
     return false;
 }
 
-NodeRef builtin_malloc(BuiltinCall args) {
+NodeRef builtin_malloc(BuiltinCall&& args) {
     BridgeCall call;
     if (!bridge_take(call, std::move(args), "I")) return bridge_error();
     u64 size = call.word[0];
     return bridge_address(blocks_size_ok(size) ? std::malloc(size) : nullptr);
 }
 
-NodeRef builtin_calloc(BuiltinCall args) {
+NodeRef builtin_calloc(BuiltinCall&& args) {
     BridgeCall call;
     if (!bridge_take(call, std::move(args), "II")) return bridge_error();
     u64 total;
@@ -38,7 +38,7 @@ NodeRef builtin_calloc(BuiltinCall args) {
     return bridge_address(std::calloc(call.word[0], call.word[1]));
 }
 
-NodeRef builtin_realloc(BuiltinCall args) {
+NodeRef builtin_realloc(BuiltinCall&& args) {
     BridgeCall call;
     if (!bridge_take(call, std::move(args), "II")) return bridge_error();
     u64 size = call.word[1] == 0 ? 1 : call.word[1];  // 0 would free the block
@@ -46,7 +46,7 @@ NodeRef builtin_realloc(BuiltinCall args) {
     return bridge_address(std::realloc(bridge_pointer<void>(call, 0), size));
 }
 
-NodeRef builtin_free(BuiltinCall args) {
+NodeRef builtin_free(BuiltinCall&& args) {
     BridgeCall call;
     if (!bridge_take(call, std::move(args), "I")) return bridge_error();
     if (bridge_is_address(call.word[0])) std::free(bridge_pointer<void>(call, 0));
@@ -65,7 +65,7 @@ static bool blocks_ranges_usable(const BridgeCall& call, std::initializer_list<i
     return true;
 }
 
-NodeRef builtin_bzero(BuiltinCall args) {
+NodeRef builtin_bzero(BuiltinCall&& args) {
     BridgeCall call;
     if (!bridge_take(call, std::move(args), "II") || !blocks_ranges_usable(call, {0}, call.word[1]))
         return bridge_error();
@@ -73,7 +73,7 @@ NodeRef builtin_bzero(BuiltinCall args) {
     return bridge_unit();
 }
 
-NodeRef builtin_memset(BuiltinCall args) {
+NodeRef builtin_memset(BuiltinCall&& args) {
     BridgeCall call;
     if (!bridge_take(call, std::move(args), "III") || !blocks_ranges_usable(call, {0}, call.word[2]))
         return bridge_error();
@@ -81,7 +81,7 @@ NodeRef builtin_memset(BuiltinCall args) {
     return bridge_signed(bridge_i64(call, 0));
 }
 
-NodeRef builtin_memcpy(BuiltinCall args) {
+NodeRef builtin_memcpy(BuiltinCall&& args) {
     BridgeCall call;
     if (!bridge_take(call, std::move(args), "III") || !blocks_ranges_usable(call, {0, 1}, call.word[2]))
         return bridge_error();
@@ -89,7 +89,7 @@ NodeRef builtin_memcpy(BuiltinCall args) {
     return bridge_signed(bridge_i64(call, 0));
 }
 
-NodeRef builtin_memchr(BuiltinCall args) {
+NodeRef builtin_memchr(BuiltinCall&& args) {
     BridgeCall call;
     if (!bridge_take(call, std::move(args), "III") || !blocks_ranges_usable(call, {0}, call.word[2]))
         return bridge_error();
@@ -97,7 +97,7 @@ NodeRef builtin_memchr(BuiltinCall args) {
     return bridge_address(std::memchr(bridge_pointer<const void>(call, 0), bridge_int(call, 1), call.word[2]));
 }
 
-NodeRef builtin_memcmp(BuiltinCall args) {
+NodeRef builtin_memcmp(BuiltinCall&& args) {
     BridgeCall call;
     if (!bridge_take(call, std::move(args), "III") || !blocks_ranges_usable(call, {0, 1}, call.word[2]))
         return bridge_error();

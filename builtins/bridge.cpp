@@ -188,7 +188,7 @@ static bool bridge_test_small(char cls, i64 v) {
 // Its C value: the value, or for a number its magnitude.
 static u64 bridge_convert_small(char cls, i64 v) { return cls == BRIDGE_NUMBER && v < 0 ? 0 - u64(v) : u64(v); }
 
-bool bridge_take(BridgeCall& call, BuiltinCall args, const char* classes) {
+bool bridge_take(BridgeCall& call, BuiltinCall&& args, const char* classes) {
     int n = int(std::strlen(classes));
     VORN_ASSERT(n <= BRIDGE_MAX_ARGS);
     call.args = std::move(args);

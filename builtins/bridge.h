@@ -56,7 +56,7 @@ struct BridgeCall {
 // classes; at the first failure returns false with the later arguments
 // untested and nothing converted. Otherwise converts every argument and
 // returns true.
-bool bridge_take(BridgeCall& call, BuiltinCall args, const char* classes);
+bool bridge_take(BridgeCall& call, BuiltinCall&& args, const char* classes);
 
 // True when the argument passes the test of the class (one of the letters
 // above); the handle is borrowed.

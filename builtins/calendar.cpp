@@ -66,7 +66,7 @@ static const char* calendar_format(const struct tm& tm) {
     return calendar_text;
 }
 
-NodeRef builtin_time(BuiltinCall args) {
+NodeRef builtin_time(BuiltinCall&& args) {
     BridgeCall call;
     if (!bridge_take(call, std::move(args), "I")) return bridge_error();
     if (bridge_stray_address(call, 0)) return bridge_signed(-1);
@@ -75,7 +75,7 @@ NodeRef builtin_time(BuiltinCall args) {
     return bridge_signed(now);
 }
 
-NodeRef builtin_ctime(BuiltinCall args) {
+NodeRef builtin_ctime(BuiltinCall&& args) {
     BridgeCall call;
     if (!bridge_take(call, std::move(args), "I")) return bridge_error();
     const char* at = bridge_required_pointer(call, 0);
@@ -86,7 +86,7 @@ NodeRef builtin_ctime(BuiltinCall args) {
     return bridge_address(calendar_format(local));
 }
 
-NodeRef builtin_asctime(BuiltinCall args) {
+NodeRef builtin_asctime(BuiltinCall&& args) {
     BridgeCall call;
     if (!bridge_take(call, std::move(args), "I")) return bridge_error();
     const char* at = bridge_required_pointer(call, 0);
@@ -96,7 +96,7 @@ NodeRef builtin_asctime(BuiltinCall args) {
 
 // gmtime and localtime: breaks the time value at the argument down into the
 // shared record with the host function.
-static NodeRef calendar_break_down(BuiltinCall args, struct tm* (*host)(const time_t*, struct tm*)) {
+static NodeRef calendar_break_down(BuiltinCall&& args, struct tm* (*host)(const time_t*, struct tm*)) {
     BridgeCall call;
     if (!bridge_take(call, std::move(args), "I")) return bridge_error();
     const char* at = bridge_required_pointer(call, 0);
@@ -105,11 +105,11 @@ static NodeRef calendar_break_down(BuiltinCall args, struct tm* (*host)(const ti
     return bridge_address(host(&t, &calendar_record));
 }
 
-NodeRef builtin_gmtime(BuiltinCall args) { return calendar_break_down(std::move(args), gmtime_r); }
+NodeRef builtin_gmtime(BuiltinCall&& args) { return calendar_break_down(std::move(args), gmtime_r); }
 
-NodeRef builtin_localtime(BuiltinCall args) { return calendar_break_down(std::move(args), localtime_r); }
+NodeRef builtin_localtime(BuiltinCall&& args) { return calendar_break_down(std::move(args), localtime_r); }
 
-NodeRef builtin_mktime(BuiltinCall args) {
+NodeRef builtin_mktime(BuiltinCall&& args) {
     BridgeCall call;
     if (!bridge_take(call, std::move(args), "I")) return bridge_error();
     char* at = bridge_required_pointer(call, 0);
@@ -124,13 +124,13 @@ NodeRef builtin_mktime(BuiltinCall args) {
     return bridge_signed(t);
 }
 
-NodeRef builtin_difftime(BuiltinCall args) {
+NodeRef builtin_difftime(BuiltinCall&& args) {
     BridgeCall call;
     if (!bridge_take(call, std::move(args), "II")) return bridge_error();
     return bridge_real(std::difftime(time_t(bridge_i64(call, 0)), time_t(bridge_i64(call, 1))));
 }
 
-NodeRef builtin_strftime(BuiltinCall args) {
+NodeRef builtin_strftime(BuiltinCall&& args) {
     BridgeCall call;
     if (!bridge_take(call, std::move(args), "IITI")) return bridge_error();
     char* buffer = bridge_required_pointer(call, 0);

@@ -34,8 +34,8 @@ struct BuiltinCall {
     int count = 0;         // a call on values: how many
     // Argument k of a call on values: a node (one reference, the call's own)
     // or, where nodes[k] is null, the small integer smalls[k].
-    Node* nodes[CALL_MAX_ARGS] = {};
-    i64 smalls[CALL_MAX_ARGS] = {};
+    Node* nodes[CALL_MAX_ARGS];
+    i64 smalls[CALL_MAX_ARGS];
     // A call on values: makes the digit leaf of a small integer (one
     // reference) the way its caller shares such leaves, and takes a small
     // integer result (see call_integer); null: a new leaf, and no such

@@ -33,14 +33,14 @@ static bool charclass_contains(CharClass k, int c) {
     return false;
 }
 
-NodeRef charclass_test(BuiltinCall args, CharClass k) {
+NodeRef charclass_test(BuiltinCall&& args, CharClass k) {
     BridgeCall call;
     if (!bridge_take(call, std::move(args), "I")) return bridge_error();
     return bridge_truth(charclass_contains(k, bridge_int(call, 0)));
 }
 
 // A conversion of c: the integer leaf of convert(c).
-static NodeRef charclass_convert(BuiltinCall args, int (*convert)(int)) {
+static NodeRef charclass_convert(BuiltinCall&& args, int (*convert)(int)) {
     BridgeCall call;
     if (!bridge_take(call, std::move(args), "I")) return bridge_error();
     return bridge_signed(convert(bridge_int(call, 0)));
@@ -52,8 +52,8 @@ static int charclass_lower(int c) { return charclass_contains(CHARCLASS_UPPER, c
 
 static int charclass_upper(int c) { return charclass_contains(CHARCLASS_LOWER, c) ? c - 32 : c; }
 
-NodeRef builtin_toascii(BuiltinCall args) { return charclass_convert(std::move(args), charclass_ascii); }
+NodeRef builtin_toascii(BuiltinCall&& args) { return charclass_convert(std::move(args), charclass_ascii); }
 
-NodeRef builtin_tolower(BuiltinCall args) { return charclass_convert(std::move(args), charclass_lower); }
+NodeRef builtin_tolower(BuiltinCall&& args) { return charclass_convert(std::move(args), charclass_lower); }
 
-NodeRef builtin_toupper(BuiltinCall args) { return charclass_convert(std::move(args), charclass_upper); }
+NodeRef builtin_toupper(BuiltinCall&& args) { return charclass_convert(std::move(args), charclass_upper); }

@@ -25,9 +25,9 @@ enum CharClass {
 
 // The test of class k over the one argument: "K" when c is in the class,
 // "H" when not.
-NodeRef charclass_test(BuiltinCall args, CharClass k);
+NodeRef charclass_test(BuiltinCall&& args, CharClass k);
 template <CharClass K>
-NodeRef charclass_builtin(BuiltinCall args) {
+NodeRef charclass_builtin(BuiltinCall&& args) {
     return charclass_test(std::move(args), K);
 }
 
@@ -45,8 +45,8 @@ inline constexpr BuiltinFn builtin_isspace = charclass_builtin<CHARCLASS_SPACE>;
 inline constexpr BuiltinFn builtin_isupper = charclass_builtin<CHARCLASS_UPPER>;
 
 // toascii c: c AND 127.
-NodeRef builtin_toascii(BuiltinCall args);
+NodeRef builtin_toascii(BuiltinCall&& args);
 // tolower c: c + 32 for c from 65 to 90, else c.
-NodeRef builtin_tolower(BuiltinCall args);
+NodeRef builtin_tolower(BuiltinCall&& args);
 // toupper c: c - 32 for c from 97 to 122, else c.
-NodeRef builtin_toupper(BuiltinCall args);
+NodeRef builtin_toupper(BuiltinCall&& args);

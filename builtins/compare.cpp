@@ -10,7 +10,7 @@
 namespace {
 
 // Applies a value comparison to the application's two arguments.
-NodeRef compare_with(BuiltinCall args, NodeRef (*service)(NodeRef, NodeRef)) {
+NodeRef compare_with(BuiltinCall&& args, NodeRef (*service)(NodeRef, NodeRef)) {
     NodeRef a = nullptr, b = nullptr;
     arith_arguments(args, &a, &b);
     call_release(args);
@@ -27,34 +27,34 @@ int small_integers_less(const BuiltinCall& args) {
 
 }  // namespace
 
-NodeRef builtin_less(BuiltinCall args) {
+NodeRef builtin_less(BuiltinCall&& args) {
     int less = small_integers_less(args);
     if (less >= 0) return noderef_from_cstr(less ? "K" : "H");
     return compare_with(std::move(args), value_less);
 }
 
-NodeRef builtin_gteq(BuiltinCall args) {
+NodeRef builtin_gteq(BuiltinCall&& args) {
     int less = small_integers_less(args);
     if (less >= 0) return noderef_from_cstr(less ? "H" : "K");
     return compare_with(std::move(args), value_gteq);
 }
 
-NodeRef builtin_same(BuiltinCall args) {
+NodeRef builtin_same(BuiltinCall&& args) {
     return compare_with(std::move(args), value_same);
 }
 
-NodeRef builtin_diff(BuiltinCall args) {
+NodeRef builtin_diff(BuiltinCall&& args) {
     return compare_with(std::move(args), value_diff);
 }
 
-NodeRef builtin_cmpr(BuiltinCall args) {
+NodeRef builtin_cmpr(BuiltinCall&& args) {
     NodeRef a = nullptr, b = nullptr;
     arith_arguments(args, &a, &b);
     call_release(args);
     return integer_make_leaf(term_compare(std::move(a), std::move(b)));
 }
 
-NodeRef builtin_raws(BuiltinCall args) {
+NodeRef builtin_raws(BuiltinCall&& args) {
     NodeRef a = nullptr, b = nullptr;
     arith_arguments(args, &a, &b);
     call_release(args);

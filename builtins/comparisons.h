@@ -10,15 +10,15 @@
 // answers a new leaf.
 
 // K when a orders before b: by kind letter across kinds, by meaning within.
-NodeRef builtin_less(BuiltinCall args);
+NodeRef builtin_less(BuiltinCall&& args);
 // K when a orders after b or equals it.
-NodeRef builtin_gteq(BuiltinCall args);
+NodeRef builtin_gteq(BuiltinCall&& args);
 // K when a equals b; the same node is always equal, whatever its kind.
-NodeRef builtin_same(BuiltinCall args);
+NodeRef builtin_same(BuiltinCall&& args);
 // K when a differs from b; the same node never differs.
-NodeRef builtin_diff(BuiltinCall args);
+NodeRef builtin_diff(BuiltinCall&& args);
 // The term order of a and b as an integer: "1" when a sorts first, "0" when
 // equal, "01" (minus one) when b sorts first.
-NodeRef builtin_cmpr(BuiltinCall args);
+NodeRef builtin_cmpr(BuiltinCall&& args);
 // K when a and b are one node, else H.
-NodeRef builtin_raws(BuiltinCall args);
+NodeRef builtin_raws(BuiltinCall&& args);

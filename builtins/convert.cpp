@@ -19,7 +19,7 @@
 namespace {
 
 // The one argument of a saturated application (released).
-NodeRef convert_argument(BuiltinCall args) {
+NodeRef convert_argument(BuiltinCall&& args) {
     NodeRef x = call_argument(args, 0, 1);
     call_release(args);
     return x;
@@ -88,7 +88,7 @@ NodeRef cape_decode(const RtString& text) {
 
 }  // namespace
 
-NodeRef builtin_real(BuiltinCall args) {
+NodeRef builtin_real(BuiltinCall&& args) {
     NodeRef x = convert_argument(std::move(args));
     switch (value_kind(x)) {
     case VALUE_KIND_POST: return real_make_leaf(std::strtod(string_cstr(post_payload(x)), nullptr));
@@ -103,7 +103,7 @@ NodeRef builtin_real(BuiltinCall args) {
     }
 }
 
-NodeRef builtin_init(BuiltinCall args) {
+NodeRef builtin_init(BuiltinCall&& args) {
     NodeRef x = convert_argument(std::move(args));
     switch (value_kind(x)) {
     case VALUE_KIND_POST: return x;
@@ -118,7 +118,7 @@ NodeRef builtin_init(BuiltinCall args) {
     }
 }
 
-NodeRef builtin_zits(BuiltinCall args) {
+NodeRef builtin_zits(BuiltinCall&& args) {
     NodeRef x = convert_argument(std::move(args));
     switch (value_kind(x)) {
     case VALUE_KIND_POST: return post_to_zits(x);
@@ -139,7 +139,7 @@ NodeRef builtin_zits(BuiltinCall args) {
     }
 }
 
-NodeRef builtin_cape(BuiltinCall args) {
+NodeRef builtin_cape(BuiltinCall&& args) {
     NodeRef x = convert_argument(std::move(args));
     switch (value_kind(x)) {
     case VALUE_KIND_POST: {
@@ -152,11 +152,11 @@ NodeRef builtin_cape(BuiltinCall args) {
     }
 }
 
-NodeRef builtin_lisp(BuiltinCall args) {
+NodeRef builtin_lisp(BuiltinCall&& args) {
     return zits_from_string(term_to_text(convert_argument(std::move(args))));
 }
 
-NodeRef builtin_type(BuiltinCall args) {
+NodeRef builtin_type(BuiltinCall&& args) {
     const char* name = "[void]";
     switch (value_kind(convert_argument(std::move(args)))) {
     case VALUE_KIND_POST: name = "[post]"; break;

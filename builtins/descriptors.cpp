@@ -28,7 +28,7 @@ static bool descriptors_range(const BridgeCall& call, int k, void** buffer, uint
     return false;
 }
 
-NodeRef builtin_read(BuiltinCall args) {
+NodeRef builtin_read(BuiltinCall&& args) {
     BridgeCall call;
     if (!bridge_take(call, std::move(args), "III")) return bridge_error();
     void* buffer;
@@ -37,7 +37,7 @@ NodeRef builtin_read(BuiltinCall args) {
     return bridge_signed(int(::read(bridge_int(call, 0), buffer, count)));
 }
 
-NodeRef builtin_write(BuiltinCall args) {
+NodeRef builtin_write(BuiltinCall&& args) {
     BridgeCall call;
     if (!bridge_take(call, std::move(args), "ITI")) return bridge_error();
     void* data;

@@ -13,8 +13,8 @@
 // read fd buf n: reads up to n bytes into buf (an integer address); the
 // number read, 0 at end of file, -1 on failure (errno EINVAL for an n whose
 // low 32 bits are above 2^31 - 1, which no int result can count).
-NodeRef builtin_read(BuiltinCall args);
+NodeRef builtin_read(BuiltinCall&& args);
 // write fd data n: writes n bytes of the text data, NUL bytes included; the
 // number written, or -1 (errno EINVAL, nothing written, for an n whose low
 // 32 bits are above 2^31 - 1 or past the bytes of a post or data text).
-NodeRef builtin_write(BuiltinCall args);
+NodeRef builtin_write(BuiltinCall&& args);

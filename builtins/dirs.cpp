@@ -165,7 +165,7 @@ static void dir_stream_set_search(char* stream, DirSearch* search) {
     memory_store<8>(stream + DIR_SEARCH_OFFSET, u64(reinterpret_cast<uintptr_t>(search)));
 }
 
-NodeRef builtin_opendir(BuiltinCall args) {
+NodeRef builtin_opendir(BuiltinCall&& args) {
     BridgeCall call;
     if (!bridge_take(call, std::move(args), "T")) return bridge_error();
     if (bridge_stray_address(call, 0)) return bridge_signed(0);
@@ -207,7 +207,7 @@ static void dir_fill_entry(char* entry, DirSearch* search) {
     std::memcpy(entry + DIR_NAME_OFFSET, bytes, name.length + 1);
 }
 
-NodeRef builtin_readdir(BuiltinCall args) {
+NodeRef builtin_readdir(BuiltinCall&& args) {
     BridgeCall call;
     if (!bridge_take(call, std::move(args), "I")) return bridge_error();
     if (bridge_stray_address(call, 0)) return bridge_signed(0);
@@ -222,7 +222,7 @@ NodeRef builtin_readdir(BuiltinCall args) {
     return bridge_address(stream);
 }
 
-NodeRef builtin_closedir(BuiltinCall args) {
+NodeRef builtin_closedir(BuiltinCall&& args) {
     BridgeCall call;
     if (!bridge_take(call, std::move(args), "I")) return bridge_error();
     if (bridge_stray_address(call, 0)) return bridge_signed(-1);

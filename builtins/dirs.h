@@ -36,15 +36,15 @@ uint32_t dir_name_hash(const char* name, size_t n);
 // null or empty name or one not found, 34 for a name longer than 260 bytes,
 // 13 when access is denied, 20 when it is not a directory, 14 (EFAULT) for
 // another integer that names no memory (bridge_is_stray).
-NodeRef builtin_opendir(BuiltinCall args);
+NodeRef builtin_opendir(BuiltinCall&& args);
 // readdir s: fills the stream's entry with the next name and answers its
 // address; 0 after the last (errno untouched, for ever after), 0 with errno
 // 9 for s = 0 or a stream without a search, 14 (EFAULT) for another s that
 // names no memory.
-NodeRef builtin_readdir(BuiltinCall args);
+NodeRef builtin_readdir(BuiltinCall&& args);
 // closedir s: frees the stream and its search; 0, or -1 with errno 9 for
 // s = 0 or a stream without a search (which is still freed), 14 (EFAULT) for
 // another s that names no memory.
-NodeRef builtin_closedir(BuiltinCall args);
+NodeRef builtin_closedir(BuiltinCall&& args);
 // dirent: 296, the size of an entry.
 inline constexpr BuiltinFn builtin_dirent = builtin_constant<DIR_ENTRY_SIZE>;

@@ -25,7 +25,7 @@ static NodeRef ends_pair_view(Node* part) {
 
 // The tests that leaf, left and rght share, in their order: a data text,
 // another leaf, then the shape V (X J) t of a pair view.
-static NodeRef ends_sequence(BuiltinCall args, EndsPart part) {
+static NodeRef ends_sequence(BuiltinCall&& args, EndsPart part) {
     NodeRef a = call_argument(args, 0, 1);
     if (term_is_zits(noderef_copy(a))) {
         bool empty = zits_is_empty(noderef_copy(a));
@@ -47,11 +47,11 @@ static NodeRef ends_sequence(BuiltinCall args, EndsPart part) {
     return ends_pair_view(part == EndsPart::ALL_BUT_LAST ? pair_right(cell) : pair_right(t));
 }
 
-NodeRef builtin_leaf(BuiltinCall args) { return ends_sequence(std::move(args), EndsPart::EMPTY_TEST); }
+NodeRef builtin_leaf(BuiltinCall&& args) { return ends_sequence(std::move(args), EndsPart::EMPTY_TEST); }
 
-NodeRef builtin_left(BuiltinCall args) { return ends_sequence(std::move(args), EndsPart::ALL_BUT_LAST); }
+NodeRef builtin_left(BuiltinCall&& args) { return ends_sequence(std::move(args), EndsPart::ALL_BUT_LAST); }
 
-NodeRef builtin_rght(BuiltinCall args) { return ends_sequence(std::move(args), EndsPart::LAST); }
+NodeRef builtin_rght(BuiltinCall&& args) { return ends_sequence(std::move(args), EndsPart::LAST); }
 
 // ---------------------------------------------------------------------------
 // buck and wave
@@ -75,7 +75,7 @@ static bool ends_real_is_negative(const NodeRef& r) {
     return (leaf_bytes(r.node)[REAL_SIGN_BYTE] & REAL_SIGN_MASK) != 0;
 }
 
-NodeRef builtin_buck(BuiltinCall args) {
+NodeRef builtin_buck(BuiltinCall&& args) {
     NodeRef a = call_argument(args, 0, 1);
     switch (value_kind(noderef_copy(a))) {
         case VALUE_KIND_POST: {
@@ -101,7 +101,7 @@ NodeRef builtin_buck(BuiltinCall args) {
     }
 }
 
-NodeRef builtin_wave(BuiltinCall args) {
+NodeRef builtin_wave(BuiltinCall&& args) {
     NodeRef a = call_argument(args, 0, 1);
     switch (value_kind(noderef_copy(a))) {
         case VALUE_KIND_POST: {
@@ -134,23 +134,23 @@ NodeRef builtin_wave(BuiltinCall args) {
 // rank
 // ---------------------------------------------------------------------------
 
-NodeRef builtin_rank(BuiltinCall args) {
+NodeRef builtin_rank(BuiltinCall&& args) {
     NodeRef a = call_argument(args, 0, 1);
     switch (value_kind(noderef_copy(a))) {
         case VALUE_KIND_POST:
-            return integer_make_leaf(post_length(std::move(a)));
+            return call_integer(args, post_length(std::move(a)));
         case VALUE_KIND_REAL:
             return noderef_from_cstr("8");
         case VALUE_KIND_HINT:
         case VALUE_KIND_NUMB: {
             RtString text;
             if (!number_try_to_text(a, &text)) return bridge_error();
-            return integer_make_leaf(string_length(text));
+            return call_integer(args, string_length(text));
         }
         case VALUE_KIND_CRAY:
-            return integer_make_leaf(i64(node_aux(a.node)));
+            return call_integer(args, i64(node_aux(a.node)));
         case VALUE_KIND_ZITS:
-            return integer_make_leaf(zits_content_length(a.node));
+            return call_integer(args, zits_content_length(a.node));
         default:
             return bridge_error();
     }

@@ -20,7 +20,7 @@ static PointerSet& identity_leaked() {
     return *leaked;
 }
 
-NodeRef builtin_leak(BuiltinCall args) {
+NodeRef builtin_leak(BuiltinCall&& args) {
     NodeRef v = call_argument(args, 0, 1);
     Node* n = v.node;
     set_pointers_insert(identity_leaked(), n);
@@ -28,7 +28,7 @@ NodeRef builtin_leak(BuiltinCall args) {
     return integer_make_leaf(i64(reinterpret_cast<uintptr_t>(n)));
 }
 
-NodeRef builtin_bond(BuiltinCall args) {
+NodeRef builtin_bond(BuiltinCall&& args) {
     NodeRef p = call_argument(args, 0, 1);
     i64 address;
     if (!view_index_read(p, &address)) return bridge_error();
@@ -74,7 +74,7 @@ static bool identity_write_image(const NodeRef& v, u8* at) {
     }
 }
 
-NodeRef builtin_copy(BuiltinCall args) {
+NodeRef builtin_copy(BuiltinCall&& args) {
     NodeRef arg[2]{nullptr, nullptr};
     call_arguments(args, 2, arg);
     i64 address;
@@ -83,7 +83,7 @@ NodeRef builtin_copy(BuiltinCall args) {
     return noderef_from_cstr("I");
 }
 
-NodeRef builtin_post(BuiltinCall args) {
+NodeRef builtin_post(BuiltinCall&& args) {
     NodeRef arg[2]{nullptr, nullptr};
     call_arguments(args, 2, arg);
     i64 address, n;
@@ -94,7 +94,7 @@ NodeRef builtin_post(BuiltinCall args) {
     return post_make(string_from_bytes(reinterpret_cast<const void*>(uintptr_t(address)), n));
 }
 
-NodeRef builtin_cray(BuiltinCall args) {
+NodeRef builtin_cray(BuiltinCall&& args) {
     static Node* empty_cray = nullptr;
     call_release(args);
     if (!empty_cray) {
@@ -104,4 +104,4 @@ NodeRef builtin_cray(BuiltinCall args) {
     return noderef_wrap(empty_cray);
 }
 
-NodeRef builtin_tern(BuiltinCall args) { return intern_term(call_argument(args, 0, 1)); }
+NodeRef builtin_tern(BuiltinCall&& args) { return intern_term(call_argument(args, 0, 1)); }

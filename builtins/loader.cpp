@@ -320,7 +320,7 @@ bool loader_stages(LoaderCall& call, RtString raw, NodeRef& main) {
     return true;
 }
 
-NodeRef loader_builtin(BuiltinCall args, LoaderPolicy policy) {
+NodeRef loader_builtin(BuiltinCall&& args, LoaderPolicy policy) {
     NodeRef argument = call_argument(args, 0, 1);
     call_release(args);
     LoaderNesting nesting;
@@ -343,10 +343,10 @@ NodeRef loader_builtin(BuiltinCall args, LoaderPolicy policy) {
 
 }  // namespace
 
-NodeRef builtin_load(BuiltinCall args) {
+NodeRef builtin_load(BuiltinCall&& args) {
     return loader_builtin(std::move(args), LoaderPolicy::LOAD);
 }
 
-NodeRef builtin_road(BuiltinCall args) {
+NodeRef builtin_road(BuiltinCall&& args) {
     return loader_builtin(std::move(args), LoaderPolicy::ROAD);
 }

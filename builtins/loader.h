@@ -24,11 +24,11 @@ inline constexpr size_t LOADER_STACK_RESERVE = size_t(1) << 20;
 // bridge_is_stray), beyond the nesting limit or the stack's room and for
 // every text it refuses.
 // Releases app.
-NodeRef builtin_load(BuiltinCall args);
+NodeRef builtin_load(BuiltinCall&& args);
 
 // road a: as load, but a refused text answers the error term of a report
 // naming the fault ("match", "comma", "lower", "built", "roads", "alive",
 // "place", "arity", "funky", "local"), way holding the text shortened ("yes"
 // for "match"). Z only for an argument load answers Z before reading it.
 // Releases app.
-NodeRef builtin_road(BuiltinCall args);
+NodeRef builtin_road(BuiltinCall&& args);

@@ -8,13 +8,13 @@
 
 #include "bridge.h"
 
-NodeRef math_unary(BuiltinCall args, double (*fn)(double)) {
+NodeRef math_unary(BuiltinCall&& args, double (*fn)(double)) {
     BridgeCall call;
     if (!bridge_take(call, std::move(args), "R")) return bridge_error();
     return bridge_real(fn(call.real[0]));
 }
 
-NodeRef math_binary(BuiltinCall args, double (*fn)(double, double)) {
+NodeRef math_binary(BuiltinCall&& args, double (*fn)(double, double)) {
     BridgeCall call;
     if (!bridge_take(call, std::move(args), "RR")) return bridge_error();
     return bridge_real(fn(call.real[0], call.real[1]));
@@ -33,7 +33,7 @@ double math_clear_sign(double x) {
 // an address that names no memory the real 0.0 with errno EINVAL (for 0) or
 // EFAULT.
 template <class Part>
-static NodeRef math_split(BuiltinCall args, double (*split)(double, Part*)) {
+static NodeRef math_split(BuiltinCall&& args, double (*split)(double, Part*)) {
     BridgeCall call;
     if (!bridge_take(call, std::move(args), "RI")) return bridge_error();
     void* at = bridge_required_pointer<void>(call, 1);
@@ -44,12 +44,12 @@ static NodeRef math_split(BuiltinCall args, double (*split)(double, Part*)) {
     return bridge_real(fraction);
 }
 
-NodeRef builtin_frexp(BuiltinCall args) { return math_split<int>(std::move(args), ::frexp); }
+NodeRef builtin_frexp(BuiltinCall&& args) { return math_split<int>(std::move(args), ::frexp); }
 
-NodeRef builtin_ldexp(BuiltinCall args) {
+NodeRef builtin_ldexp(BuiltinCall&& args) {
     BridgeCall call;
     if (!bridge_take(call, std::move(args), "RI")) return bridge_error();
     return bridge_real(std::ldexp(call.real[0], bridge_int(call, 1)));
 }
 
-NodeRef builtin_modf(BuiltinCall args) { return math_split<double>(std::move(args), ::modf); }
+NodeRef builtin_modf(BuiltinCall&& args) { return math_split<double>(std::move(args), ::modf); }

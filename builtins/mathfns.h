@@ -12,16 +12,16 @@
 #include "tables.h"
 
 // The real of fn(x) for the one real argument x.
-NodeRef math_unary(BuiltinCall args, double (*fn)(double));
+NodeRef math_unary(BuiltinCall&& args, double (*fn)(double));
 // The real of fn(x, y) for the two real arguments x and y.
-NodeRef math_binary(BuiltinCall args, double (*fn)(double, double));
+NodeRef math_binary(BuiltinCall&& args, double (*fn)(double, double));
 
 template <double (*F)(double)>
-NodeRef math_unary_builtin(BuiltinCall args) {
+NodeRef math_unary_builtin(BuiltinCall&& args) {
     return math_unary(std::move(args), F);
 }
 template <double (*F)(double, double)>
-NodeRef math_binary_builtin(BuiltinCall args) {
+NodeRef math_binary_builtin(BuiltinCall&& args) {
     return math_binary(std::move(args), F);
 }
 
@@ -53,9 +53,9 @@ inline constexpr BuiltinFn builtin_pow = math_binary_builtin<::pow>;
 
 // frexp x p: the fraction m of x = m * 2^e (0.5 <= |m| < 1, 0 for 0), e
 // stored at p as 4 bytes; for p = 0 the real 0.0 with errno EINVAL.
-NodeRef builtin_frexp(BuiltinCall args);
+NodeRef builtin_frexp(BuiltinCall&& args);
 // ldexp x e: x * 2^e, e the low 32 bits of the integer as a signed int.
-NodeRef builtin_ldexp(BuiltinCall args);
+NodeRef builtin_ldexp(BuiltinCall&& args);
 // modf x p: the fractional part of x, the integral part stored at p as the
 // 8 bytes of a double; for p = 0 the real 0.0 with errno EINVAL.
-NodeRef builtin_modf(BuiltinCall args);
+NodeRef builtin_modf(BuiltinCall&& args);

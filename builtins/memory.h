@@ -37,24 +37,24 @@ bool memory_offset_in_range(i64 n, int w, i64* offset);
 // of v at a (both integers) and answers "I"; "Z" when either is not an
 // integer, and nothing is stored.
 template <int W>
-NodeRef memory_ref_read(BuiltinCall args);
+NodeRef memory_ref_read(BuiltinCall&& args);
 template <int W>
-NodeRef memory_ref_write(BuiltinCall args);
+NodeRef memory_ref_write(BuiltinCall&& args);
 
-extern template NodeRef memory_ref_read<1>(BuiltinCall);
-extern template NodeRef memory_ref_read<2>(BuiltinCall);
-extern template NodeRef memory_ref_read<4>(BuiltinCall);
-extern template NodeRef memory_ref_read<8>(BuiltinCall);
-extern template NodeRef memory_ref_write<1>(BuiltinCall);
-extern template NodeRef memory_ref_write<2>(BuiltinCall);
-extern template NodeRef memory_ref_write<4>(BuiltinCall);
-extern template NodeRef memory_ref_write<8>(BuiltinCall);
+extern template NodeRef memory_ref_read<1>(BuiltinCall&&);
+extern template NodeRef memory_ref_read<2>(BuiltinCall&&);
+extern template NodeRef memory_ref_read<4>(BuiltinCall&&);
+extern template NodeRef memory_ref_read<8>(BuiltinCall&&);
+extern template NodeRef memory_ref_write<1>(BuiltinCall&&);
+extern template NodeRef memory_ref_write<2>(BuiltinCall&&);
+extern template NodeRef memory_ref_write<4>(BuiltinCall&&);
+extern template NodeRef memory_ref_write<8>(BuiltinCall&&);
 
-inline NodeRef builtin_refh(BuiltinCall args) { return memory_ref_read<1>(std::move(args)); }
-inline NodeRef builtin_refi(BuiltinCall args) { return memory_ref_read<2>(std::move(args)); }
-inline NodeRef builtin_refj(BuiltinCall args) { return memory_ref_read<4>(std::move(args)); }
-inline NodeRef builtin_refk(BuiltinCall args) { return memory_ref_read<8>(std::move(args)); }
-inline NodeRef builtin_refl(BuiltinCall args) { return memory_ref_write<1>(std::move(args)); }
-inline NodeRef builtin_refm(BuiltinCall args) { return memory_ref_write<2>(std::move(args)); }
-inline NodeRef builtin_refn(BuiltinCall args) { return memory_ref_write<4>(std::move(args)); }
-inline NodeRef builtin_refo(BuiltinCall args) { return memory_ref_write<8>(std::move(args)); }
+inline NodeRef builtin_refh(BuiltinCall&& args) { return memory_ref_read<1>(std::move(args)); }
+inline NodeRef builtin_refi(BuiltinCall&& args) { return memory_ref_read<2>(std::move(args)); }
+inline NodeRef builtin_refj(BuiltinCall&& args) { return memory_ref_read<4>(std::move(args)); }
+inline NodeRef builtin_refk(BuiltinCall&& args) { return memory_ref_read<8>(std::move(args)); }
+inline NodeRef builtin_refl(BuiltinCall&& args) { return memory_ref_write<1>(std::move(args)); }
+inline NodeRef builtin_refm(BuiltinCall&& args) { return memory_ref_write<2>(std::move(args)); }
+inline NodeRef builtin_refn(BuiltinCall&& args) { return memory_ref_write<4>(std::move(args)); }
+inline NodeRef builtin_refo(BuiltinCall&& args) { return memory_ref_write<8>(std::move(args)); }

@@ -45,7 +45,7 @@ static bool parsing_strtol(BridgeCall& call, int32_t* out) {
     return true;
 }
 
-NodeRef builtin_strtol(BuiltinCall args) {
+NodeRef builtin_strtol(BuiltinCall&& args) {
     BridgeCall call;
     if (!bridge_take(call, std::move(args), "TII")) return bridge_error();
     int32_t v = 0;
@@ -53,7 +53,7 @@ NodeRef builtin_strtol(BuiltinCall args) {
     return bridge_signed(v);
 }
 
-NodeRef builtin_strtoul(BuiltinCall args) {
+NodeRef builtin_strtoul(BuiltinCall&& args) {
     BridgeCall call;
     if (!bridge_take(call, std::move(args), "TII")) return bridge_error();
     int32_t v = 0;
@@ -61,7 +61,7 @@ NodeRef builtin_strtoul(BuiltinCall args) {
     return bridge_unsigned(u64(i64(v)));
 }
 
-NodeRef builtin_atoi(BuiltinCall args) {
+NodeRef builtin_atoi(BuiltinCall&& args) {
     BridgeCall call;
     if (!bridge_take(call, std::move(args), "T")) return bridge_error();
     const char* text = bridge_required_pointer<const char>(call, 0);
@@ -69,14 +69,14 @@ NodeRef builtin_atoi(BuiltinCall args) {
     return bridge_signed(text ? parsing_long(text, &end, 10) : 0);
 }
 
-NodeRef builtin_atof(BuiltinCall args) {
+NodeRef builtin_atof(BuiltinCall&& args) {
     BridgeCall call;
     if (!bridge_take(call, std::move(args), "T")) return bridge_error();
     const char* text = bridge_required_pointer<const char>(call, 0);
     return bridge_real(text ? std::strtod(text, nullptr) : 0.0);
 }
 
-NodeRef builtin_strtod(BuiltinCall args) {
+NodeRef builtin_strtod(BuiltinCall&& args) {
     BridgeCall call;
     if (!bridge_take(call, std::move(args), "TI")) return bridge_error();
     const char* text = bridge_required_pointer<const char>(call, 0);
@@ -87,7 +87,7 @@ NodeRef builtin_strtod(BuiltinCall args) {
     return bridge_real(v);
 }
 
-NodeRef builtin_abs(BuiltinCall args) {
+NodeRef builtin_abs(BuiltinCall&& args) {
     BridgeCall call;
     if (!bridge_take(call, std::move(args), "I")) return bridge_error();
     u64 v = call.word[0];
@@ -95,7 +95,7 @@ NodeRef builtin_abs(BuiltinCall args) {
     return bridge_signed(i64(negated) < 0 ? i64(v) : i64(negated));
 }
 
-NodeRef builtin_labs(BuiltinCall args) {
+NodeRef builtin_labs(BuiltinCall&& args) {
     BridgeCall call;
     if (!bridge_take(call, std::move(args), "I")) return bridge_error();
     uint32_t w = uint32_t(call.word[0]);

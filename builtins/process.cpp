@@ -21,17 +21,17 @@ static const int ASSERT_LINE = 244;
 // The shell that system runs commands with.
 static const char* const SHELL_PATH = "/bin/sh";
 
-NodeRef builtin_constant_leaf(BuiltinCall args, i64 v) {
+NodeRef builtin_constant_leaf(BuiltinCall&& args, i64 v) {
     call_release(args);
     return bridge_signed(v);
 }
 
-NodeRef builtin_abort(BuiltinCall args) {
+NodeRef builtin_abort(BuiltinCall&& args) {
     (void)args;  // nothing is released on the way out
     std::abort();
 }
 
-NodeRef builtin_assert(BuiltinCall args) {
+NodeRef builtin_assert(BuiltinCall&& args) {
     NodeRef b = call_argument(args, 0, 1);
     call_release(args);
     u8 first = node_is_leaf(b.node) ? leaf_bytes(b.node)[0] : 0;
@@ -41,7 +41,7 @@ NodeRef builtin_assert(BuiltinCall args) {
     assert_fail(ASSERT_SOURCE, ASSERT_LINE);
 }
 
-NodeRef builtin_exit(BuiltinCall args) {
+NodeRef builtin_exit(BuiltinCall&& args) {
     int code;
     {
         BridgeCall call;
@@ -104,7 +104,7 @@ static int process_run_shell(const char* command) {
     return code;
 }
 
-NodeRef builtin_system(BuiltinCall args) {
+NodeRef builtin_system(BuiltinCall&& args) {
     BridgeCall call;
     if (!bridge_take(call, std::move(args), "T")) return bridge_error();
     if (bridge_stray_address(call, 0)) return bridge_signed(-1);
@@ -113,7 +113,7 @@ NodeRef builtin_system(BuiltinCall args) {
     return bridge_signed(process_run_shell(command));
 }
 
-NodeRef builtin_getenv(BuiltinCall args) {
+NodeRef builtin_getenv(BuiltinCall&& args) {
     BridgeCall call;
     if (!bridge_take(call, std::move(args), "T")) return bridge_error();
     const char* name = bridge_required_pointer<const char>(call, 0);
@@ -133,7 +133,7 @@ static int process_signal_of(int number) {
     }
 }
 
-NodeRef builtin_raise(BuiltinCall args) {
+NodeRef builtin_raise(BuiltinCall&& args) {
     BridgeCall call;
     if (!bridge_take(call, std::move(args), "I")) return bridge_error();
     int signal_number = process_signal_of(bridge_int(call, 0));
@@ -147,20 +147,20 @@ NodeRef builtin_raise(BuiltinCall args) {
 // The generator's seed: process-wide, 1 at start.
 static uint32_t rand_seed = 1;
 
-NodeRef builtin_rand(BuiltinCall args) {
+NodeRef builtin_rand(BuiltinCall&& args) {
     call_release(args);
     rand_seed = rand_seed * 214013u + 2531011u;  // wraps modulo 2^32
     return bridge_signed((rand_seed >> 16) & 0x7FFF);
 }
 
-NodeRef builtin_srand(BuiltinCall args) {
+NodeRef builtin_srand(BuiltinCall&& args) {
     BridgeCall call;
     if (!bridge_take(call, std::move(args), "I")) return bridge_error();
     rand_seed = uint32_t(call.word[0]);
     return bridge_unit();
 }
 
-NodeRef builtin_errno(BuiltinCall args) {
+NodeRef builtin_errno(BuiltinCall&& args) {
     call_release(args);
     return bridge_signed(errno);
 }

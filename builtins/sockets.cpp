@@ -234,7 +234,7 @@ bool socket_narrow(SocketWidth width, u64 word, i64* value) {
     return false;
 }
 
-NodeRef socket_builtin_call(SocketBuiltin which, BuiltinCall args) {
+NodeRef socket_builtin_call(SocketBuiltin which, BuiltinCall&& args) {
     const SocketSpec& spec = socket_spec(which);
     BridgeCall call;  // holds the arguments, and text addresses, until the host has answered
     if (!bridge_take(call, std::move(args), spec.classes)) return bridge_error();

@@ -88,10 +88,10 @@ bool socket_narrow(SocketWidth width, u64 word, i64* value);
 
 // Runs the row of which over app: takes and tests the arguments, narrows
 // them, makes the host call and the result. Releases app.
-NodeRef socket_builtin_call(SocketBuiltin which, BuiltinCall args);
+NodeRef socket_builtin_call(SocketBuiltin which, BuiltinCall&& args);
 
 template <SocketBuiltin B>
-NodeRef socket_builtin(BuiltinCall args) {
+NodeRef socket_builtin(BuiltinCall&& args) {
     return socket_builtin_call(B, std::move(args));
 }
 

@@ -17,7 +17,7 @@ static const size_t STRBUILD_MESSAGE_SIZE = 256;
 // Takes the arguments by their classes; false when a test failed (*error
 // is then "Z") or an address argument names no memory (*error is then 0,
 // errno as bridge_required_pointer sets it).
-static bool strbuild_take(BridgeCall& call, BuiltinCall args, const char* classes, NodeRef* error) {
+static bool strbuild_take(BridgeCall& call, BuiltinCall&& args, const char* classes, NodeRef* error) {
     if (!bridge_take(call, std::move(args), classes)) {
         *error = bridge_error();
         return false;
@@ -37,7 +37,7 @@ static void strbuild_put(char* dest, const char* src, size_t n) {
     dest[n] = '\0';
 }
 
-NodeRef builtin_strcpy(BuiltinCall args) {
+NodeRef builtin_strcpy(BuiltinCall&& args) {
     BridgeCall call;
     NodeRef error{nullptr};
     if (!strbuild_take(call, std::move(args), "IT", &error)) return error;
@@ -46,7 +46,7 @@ NodeRef builtin_strcpy(BuiltinCall args) {
     return bridge_signed(bridge_i64(call, 0));
 }
 
-NodeRef builtin_strncpy(BuiltinCall args) {
+NodeRef builtin_strncpy(BuiltinCall&& args) {
     BridgeCall call;
     NodeRef error{nullptr};
     if (!strbuild_take(call, std::move(args), "III", &error)) return error;
@@ -59,7 +59,7 @@ NodeRef builtin_strncpy(BuiltinCall args) {
 }
 
 // strcat and strncat: appends at most limit bytes of the source.
-static NodeRef strbuild_append(BuiltinCall args, const char* classes) {
+static NodeRef strbuild_append(BuiltinCall&& args, const char* classes) {
     BridgeCall call;
     NodeRef error{nullptr};
     if (!strbuild_take(call, std::move(args), classes, &error)) return error;
@@ -71,11 +71,11 @@ static NodeRef strbuild_append(BuiltinCall args, const char* classes) {
     return bridge_signed(bridge_i64(call, 0));
 }
 
-NodeRef builtin_strcat(BuiltinCall args) { return strbuild_append(std::move(args), "IT"); }
+NodeRef builtin_strcat(BuiltinCall&& args) { return strbuild_append(std::move(args), "IT"); }
 
-NodeRef builtin_strncat(BuiltinCall args) { return strbuild_append(std::move(args), "ITI"); }
+NodeRef builtin_strncat(BuiltinCall&& args) { return strbuild_append(std::move(args), "ITI"); }
 
-NodeRef builtin_strdup(BuiltinCall args) {
+NodeRef builtin_strdup(BuiltinCall&& args) {
     BridgeCall call;
     if (!bridge_take(call, std::move(args), "T")) return bridge_error();
     const char* src = bridge_pointer<const char>(call, 0);
@@ -86,7 +86,7 @@ NodeRef builtin_strdup(BuiltinCall args) {
     return bridge_address(block);
 }
 
-NodeRef builtin_strerror(BuiltinCall args) {
+NodeRef builtin_strerror(BuiltinCall&& args) {
     static char message[STRBUILD_MESSAGE_SIZE];
     BridgeCall call;
     if (!bridge_take(call, std::move(args), "I")) return bridge_error();
@@ -121,7 +121,7 @@ static char* strbuild_token(char* start, const char* delims, char** saved) {
 
 // A delimiter set or a string that names no memory refuses the call: 0,
 // errno EINVAL for a null delimiter set.
-NodeRef builtin_strtok(BuiltinCall args) {
+NodeRef builtin_strtok(BuiltinCall&& args) {
     static char* saved = nullptr;  // the one process-wide position
     BridgeCall call;
     if (!bridge_take(call, std::move(args), "IT")) return bridge_error();
@@ -130,7 +130,7 @@ NodeRef builtin_strtok(BuiltinCall args) {
     return bridge_address(strbuild_token(bridge_pointer<char>(call, 0), delims, &saved));
 }
 
-NodeRef builtin_strtok_r(BuiltinCall args) {
+NodeRef builtin_strtok_r(BuiltinCall&& args) {
     BridgeCall call;
     if (!bridge_take(call, std::move(args), "ITI")) return bridge_error();
     const char* delims = bridge_required_pointer<const char>(call, 1);

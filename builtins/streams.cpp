@@ -24,7 +24,7 @@ const char* stream_text_arg(const BridgeCall& call, int k) { return bridge_requi
 // Opening and closing
 // ---------------------------------------------------------------------------
 
-NodeRef builtin_fopen(BuiltinCall args) {
+NodeRef builtin_fopen(BuiltinCall&& args) {
     BridgeCall call;
     if (!bridge_take(call, std::move(args), "TT")) return bridge_error();
     const char* path = stream_text_arg(call, 0);
@@ -33,7 +33,7 @@ NodeRef builtin_fopen(BuiltinCall args) {
     return bridge_address(std::fopen(path, mode));
 }
 
-NodeRef builtin_fdopen(BuiltinCall args) {
+NodeRef builtin_fdopen(BuiltinCall&& args) {
     BridgeCall call;
     if (!bridge_take(call, std::move(args), "IT")) return bridge_error();
     const char* mode = stream_text_arg(call, 1);
@@ -41,7 +41,7 @@ NodeRef builtin_fdopen(BuiltinCall args) {
     return bridge_address(fdopen(bridge_int(call, 0), mode));
 }
 
-NodeRef builtin_tmpfile(BuiltinCall args) {
+NodeRef builtin_tmpfile(BuiltinCall&& args) {
     call_release(args);
     return bridge_address(std::tmpfile());
 }
@@ -70,7 +70,7 @@ static char* host_tmpnam(char* buffer) {
     return nullptr;
 }
 
-NodeRef builtin_tmpnam(BuiltinCall args) {
+NodeRef builtin_tmpnam(BuiltinCall&& args) {
     BridgeCall call;
     if (!bridge_take(call, std::move(args), "I")) return bridge_error();
     if (bridge_stray_address(call, 0)) return bridge_address(nullptr);
@@ -80,19 +80,19 @@ NodeRef builtin_tmpnam(BuiltinCall args) {
     return bridge_address(name);
 }
 
-NodeRef builtin_remove(BuiltinCall args) {
+NodeRef builtin_remove(BuiltinCall&& args) {
     BridgeCall call;
     if (!bridge_take(call, std::move(args), "T")) return bridge_error();
     return bridge_signed(std::remove(bridge_pointer<const char>(call, 0)));
 }
 
-NodeRef builtin_rename(BuiltinCall args) {
+NodeRef builtin_rename(BuiltinCall&& args) {
     BridgeCall call;
     if (!bridge_take(call, std::move(args), "TT")) return bridge_error();
     return bridge_signed(std::rename(bridge_pointer<const char>(call, 0), bridge_pointer<const char>(call, 1)));
 }
 
-NodeRef builtin_setbuf(BuiltinCall args) {
+NodeRef builtin_setbuf(BuiltinCall&& args) {
     BridgeCall call;
     if (!bridge_take(call, std::move(args), "II")) return bridge_error();
     FILE* stream = stream_arg(call, 0);
@@ -102,26 +102,26 @@ NodeRef builtin_setbuf(BuiltinCall args) {
     return bridge_unit();
 }
 
-NodeRef builtin_fclose(BuiltinCall args) {
+NodeRef builtin_fclose(BuiltinCall&& args) {
     BridgeCall call;
     if (!bridge_take(call, std::move(args), "I")) return bridge_error();
     FILE* stream = stream_arg(call, 0);
     return bridge_signed(stream ? std::fclose(stream) : EOF);
 }
 
-NodeRef builtin_fileno(BuiltinCall args) {
+NodeRef builtin_fileno(BuiltinCall&& args) {
     BridgeCall call;
     if (!bridge_take(call, std::move(args), "I")) return bridge_error();
     FILE* stream = stream_arg(call, 0);
     return bridge_signed(stream ? fileno(stream) : -1);
 }
 
-NodeRef builtin_stdout(BuiltinCall args) {
+NodeRef builtin_stdout(BuiltinCall&& args) {
     call_release(args);
     return bridge_address(stdout);
 }
 
-NodeRef builtin_stderr(BuiltinCall args) {
+NodeRef builtin_stderr(BuiltinCall&& args) {
     call_release(args);
     return bridge_address(stderr);
 }
@@ -131,23 +131,23 @@ NodeRef builtin_stderr(BuiltinCall args) {
 // ---------------------------------------------------------------------------
 
 // fgetc and getc: one byte from the stream argument.
-static NodeRef stream_read_byte(BuiltinCall args) {
+static NodeRef stream_read_byte(BuiltinCall&& args) {
     BridgeCall call;
     if (!bridge_take(call, std::move(args), "I")) return bridge_error();
     FILE* stream = stream_arg(call, 0);
     return bridge_signed(stream ? std::fgetc(stream) : EOF);
 }
 
-NodeRef builtin_fgetc(BuiltinCall args) { return stream_read_byte(std::move(args)); }
+NodeRef builtin_fgetc(BuiltinCall&& args) { return stream_read_byte(std::move(args)); }
 
-NodeRef builtin_getc(BuiltinCall args) { return stream_read_byte(std::move(args)); }
+NodeRef builtin_getc(BuiltinCall&& args) { return stream_read_byte(std::move(args)); }
 
-NodeRef builtin_getchar(BuiltinCall args) {
+NodeRef builtin_getchar(BuiltinCall&& args) {
     call_release(args);
     return bridge_signed(std::getchar());
 }
 
-NodeRef builtin_ungetc(BuiltinCall args) {
+NodeRef builtin_ungetc(BuiltinCall&& args) {
     BridgeCall call;
     if (!bridge_take(call, std::move(args), "II")) return bridge_error();
     FILE* stream = stream_arg(call, 1);
@@ -164,7 +164,7 @@ static bool stream_line_room(const BridgeCall& call) {
     return false;
 }
 
-NodeRef builtin_fgets(BuiltinCall args) {
+NodeRef builtin_fgets(BuiltinCall&& args) {
     BridgeCall call;
     if (!bridge_take(call, std::move(args), "III")) return bridge_error();
     char* buffer = stream_text_arg(call, 0) ? bridge_pointer<char>(call, 0) : nullptr;
@@ -174,24 +174,24 @@ NodeRef builtin_fgets(BuiltinCall args) {
 }
 
 // fputc and putc: one byte to the stream argument.
-static NodeRef stream_write_byte(BuiltinCall args) {
+static NodeRef stream_write_byte(BuiltinCall&& args) {
     BridgeCall call;
     if (!bridge_take(call, std::move(args), "II")) return bridge_error();
     FILE* stream = stream_arg(call, 1);
     return bridge_signed(stream ? std::fputc(bridge_int(call, 0), stream) : EOF);
 }
 
-NodeRef builtin_fputc(BuiltinCall args) { return stream_write_byte(std::move(args)); }
+NodeRef builtin_fputc(BuiltinCall&& args) { return stream_write_byte(std::move(args)); }
 
-NodeRef builtin_putc(BuiltinCall args) { return stream_write_byte(std::move(args)); }
+NodeRef builtin_putc(BuiltinCall&& args) { return stream_write_byte(std::move(args)); }
 
-NodeRef builtin_putchar(BuiltinCall args) {
+NodeRef builtin_putchar(BuiltinCall&& args) {
     BridgeCall call;
     if (!bridge_take(call, std::move(args), "I")) return bridge_error();
     return bridge_signed(std::putchar(bridge_int(call, 0)));
 }
 
-NodeRef builtin_fputs(BuiltinCall args) {
+NodeRef builtin_fputs(BuiltinCall&& args) {
     BridgeCall call;
     if (!bridge_take(call, std::move(args), "II")) return bridge_error();
     const char* text = stream_text_arg(call, 0);
@@ -199,14 +199,14 @@ NodeRef builtin_fputs(BuiltinCall args) {
     return bridge_signed(stream ? std::fputs(text, stream) : EOF);
 }
 
-NodeRef builtin_puts(BuiltinCall args) {
+NodeRef builtin_puts(BuiltinCall&& args) {
     BridgeCall call;
     if (!bridge_take(call, std::move(args), "T")) return bridge_error();
     const char* text = stream_text_arg(call, 0);
     return bridge_signed(text ? std::puts(text) : EOF);
 }
 
-NodeRef builtin_perror(BuiltinCall args) {
+NodeRef builtin_perror(BuiltinCall&& args) {
     BridgeCall call;
     if (!bridge_take(call, std::move(args), "T")) return bridge_error();
     // The host's perror may fail on the way (reopening a redirected standard

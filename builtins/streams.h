@@ -27,31 +27,31 @@ const char* stream_text_arg(const BridgeCall& call, int k);
 // into buf; the number of whole elements read, unsigned. 0 with errno
 // EINVAL, nothing read, when size * count overflows or runs past the top of
 // the user address space from buf (a negative size or count among them).
-NodeRef builtin_fread(BuiltinCall args);
+NodeRef builtin_fread(BuiltinCall&& args);
 // fwrite data size count stream (size and count natural): writes count
 // elements of size bytes from the text data; the number of whole elements
 // written. 0 with errno EINVAL, nothing written, when size * count overflows,
 // runs past the top of the user address space from data or past the bytes
 // of a post or data text.
-NodeRef builtin_fwrite(BuiltinCall args);
+NodeRef builtin_fwrite(BuiltinCall&& args);
 // fseek stream offset whence: moves to the low 32 bits of offset (signed)
 // from the start (0), the position (1) or the end (2); 0, or -1.
-NodeRef builtin_fseek(BuiltinCall args);
+NodeRef builtin_fseek(BuiltinCall&& args);
 // ftell stream: the position; -1 on failure, and with errno EOVERFLOW for a
 // position above 2^31 - 1.
-NodeRef builtin_ftell(BuiltinCall args);
+NodeRef builtin_ftell(BuiltinCall&& args);
 // fgetpos stream rec: stores the position as 8 bytes at rec; 0, or -1.
-NodeRef builtin_fgetpos(BuiltinCall args);
+NodeRef builtin_fgetpos(BuiltinCall&& args);
 // fsetpos stream rec: moves to the 8-byte position at rec (from the start),
 // clearing end of file; 0, or -1.
-NodeRef builtin_fsetpos(BuiltinCall args);
+NodeRef builtin_fsetpos(BuiltinCall&& args);
 // rewind stream: to the start, both indicators cleared; "I".
-NodeRef builtin_rewind(BuiltinCall args);
+NodeRef builtin_rewind(BuiltinCall&& args);
 // feof stream, ferror stream: 1 when the indicator is set, else 0.
-NodeRef builtin_feof(BuiltinCall args);
-NodeRef builtin_ferror(BuiltinCall args);
+NodeRef builtin_feof(BuiltinCall&& args);
+NodeRef builtin_ferror(BuiltinCall&& args);
 // clearerr stream: clears both indicators; "I".
-NodeRef builtin_clearerr(BuiltinCall args);
+NodeRef builtin_clearerr(BuiltinCall&& args);
 // fflush stream: writes out the stream's buffer (every stream's for 0);
 // 0, or -1 (with errno EFAULT for another integer that names no memory).
-NodeRef builtin_fflush(BuiltinCall args);
+NodeRef builtin_fflush(BuiltinCall&& args);

@@ -8,7 +8,7 @@
 // Takes the arguments by their classes and checks that every text argument
 // names memory (bridge_is_address: not 0, a small or a negative integer):
 // no string lies there. False means "Z".
-static bool strings_take(BridgeCall& call, BuiltinCall args, const char* classes) {
+static bool strings_take(BridgeCall& call, BuiltinCall&& args, const char* classes) {
     if (!bridge_take(call, std::move(args), classes)) return false;
     for (int k = 0; classes[k]; ++k)
         if (classes[k] == BRIDGE_TEXT && !bridge_is_address(call.word[k])) return false;
@@ -42,26 +42,26 @@ static StringsDifference strings_compare(const u8* a, const u8* b, size_t limit,
     return {0, 0};
 }
 
-NodeRef builtin_strlen(BuiltinCall args) {
+NodeRef builtin_strlen(BuiltinCall&& args) {
     BridgeCall call;
     if (!strings_take(call, std::move(args), "T")) return bridge_error();
     return bridge_signed(i64(std::strlen(bridge_pointer<const char>(call, 0))));
 }
 
-NodeRef builtin_strnlen(BuiltinCall args) {
+NodeRef builtin_strnlen(BuiltinCall&& args) {
     BridgeCall call;
     if (!strings_take(call, std::move(args), "TI")) return bridge_error();
     return bridge_signed(i64(strnlen(bridge_pointer<const char>(call, 0), strings_count(call, 1))));
 }
 
-NodeRef builtin_strcmp(BuiltinCall args) {
+NodeRef builtin_strcmp(BuiltinCall&& args) {
     BridgeCall call;
     if (!strings_take(call, std::move(args), "TT")) return bridge_error();
     StringsDifference d = strings_compare(strings_bytes(call, 0), strings_bytes(call, 1), SIZE_MAX, false);
     return bridge_signed(strings_sign(d.a, d.b));
 }
 
-NodeRef builtin_strncmp(BuiltinCall args) {
+NodeRef builtin_strncmp(BuiltinCall&& args) {
     BridgeCall call;
     if (!strings_take(call, std::move(args), "TTI")) return bridge_error();
     StringsDifference d =
@@ -69,14 +69,14 @@ NodeRef builtin_strncmp(BuiltinCall args) {
     return bridge_signed(strings_sign(d.a, d.b));
 }
 
-NodeRef builtin_strcasecmp(BuiltinCall args) {
+NodeRef builtin_strcasecmp(BuiltinCall&& args) {
     BridgeCall call;
     if (!strings_take(call, std::move(args), "TT")) return bridge_error();
     StringsDifference d = strings_compare(strings_bytes(call, 0), strings_bytes(call, 1), SIZE_MAX, true);
     return bridge_signed(d.a - d.b);
 }
 
-NodeRef builtin_strncasecmp(BuiltinCall args) {
+NodeRef builtin_strncasecmp(BuiltinCall&& args) {
     BridgeCall call;
     if (!strings_take(call, std::move(args), "TTI")) return bridge_error();
     i64 n = bridge_i64(call, 2);
@@ -92,31 +92,31 @@ static NodeRef strings_found(BridgeCall& call, const char* found) {
     return bridge_address(found);
 }
 
-NodeRef builtin_strchr(BuiltinCall args) {
+NodeRef builtin_strchr(BuiltinCall&& args) {
     BridgeCall call;
     if (!strings_take(call, std::move(args), "TI")) return bridge_error();
     return strings_found(call, std::strchr(bridge_pointer<const char>(call, 0), bridge_int(call, 1)));
 }
 
-NodeRef builtin_strrchr(BuiltinCall args) {
+NodeRef builtin_strrchr(BuiltinCall&& args) {
     BridgeCall call;
     if (!strings_take(call, std::move(args), "TI")) return bridge_error();
     return strings_found(call, std::strrchr(bridge_pointer<const char>(call, 0), bridge_int(call, 1)));
 }
 
-NodeRef builtin_strstr(BuiltinCall args) {
+NodeRef builtin_strstr(BuiltinCall&& args) {
     BridgeCall call;
     if (!strings_take(call, std::move(args), "TT")) return bridge_error();
     return strings_found(call, std::strstr(bridge_pointer<const char>(call, 0), bridge_pointer<const char>(call, 1)));
 }
 
-NodeRef builtin_strpbrk(BuiltinCall args) {
+NodeRef builtin_strpbrk(BuiltinCall&& args) {
     BridgeCall call;
     if (!strings_take(call, std::move(args), "TT")) return bridge_error();
     return strings_found(call, std::strpbrk(bridge_pointer<const char>(call, 0), bridge_pointer<const char>(call, 1)));
 }
 
-NodeRef builtin_strspn(BuiltinCall args) {
+NodeRef builtin_strspn(BuiltinCall&& args) {
     BridgeCall call;
     if (!strings_take(call, std::move(args), "TT")) return bridge_error();
     return bridge_signed(i64(std::strspn(bridge_pointer<const char>(call, 0), bridge_pointer<const char>(call, 1))));

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "arithmetic.h"
 #include "bits.h"
 #include "bridge.h"
 #include "cray.h"
@@ -25,7 +26,12 @@ static constexpr i64 NUMBER_BIT_LIMIT = i64(1) << 32;
 static bool view_is_bracket(u8 c) { return c == '[' || c == ']'; }
 
 bool view_index_read(const NodeRef& idx, i64* out) {
-    return term_is_integer(noderef_copy(idx)) && integer_try_to_i64(idx, out);
+    return arith_small_integer(idx.node, out) || (term_is_integer(noderef_copy(idx)) && integer_try_to_i64(idx, out));
+}
+
+bool view_index_argument(const BuiltinCall& args, int k, int n, i64* out) {
+    const Node* idx = call_peek(args, k, n, out);
+    return idx == nullptr || view_index_read(noderef_wrap(const_cast<Node*>(idx)), out);
 }
 
 bool view_index_adjust(i64 n, i64* i) {
@@ -160,19 +166,17 @@ static NodeRef look_real(const NodeRef& v, i64 i) {
     return boolean_make(((view_real_pattern(v.node) >> i) & 1) != 0);
 }
 
-NodeRef builtin_look(BuiltinCall args) {
-    NodeRef arg[2]{nullptr, nullptr};
-    call_arguments(args, 2, arg);
-    const NodeRef& v = arg[0];
+NodeRef builtin_look(BuiltinCall&& args) {
+    NodeRef v = call_argument(args, 0, 2);
     i64 i;
-    if (!view_index_read(arg[1], &i)) return bridge_error();
+    if (!view_index_argument(args, 1, 2, &i)) return bridge_error();
     ValueKind kind = value_kind(noderef_copy(v));
     if (kind == VALUE_KIND_HINT || kind == VALUE_KIND_NUMB) return look_number(v, i);
     if (kind == VALUE_KIND_REAL) return look_real(v, i);
     SequenceView view;
     if (!sequence_view(v, kind, &view) || !view_index_bounded(view.length, &i)) return bridge_error();
     if (kind == VALUE_KIND_CRAY) return cray_get(noderef_copy(v), i);
-    return integer_make_leaf(view.bytes[i]);
+    return call_integer(args, view.bytes[i]);
 }
 
 // ---------------------------------------------------------------------------
@@ -192,12 +196,10 @@ static NodeRef trim_cray(const NodeRef& v, i64 from, i64 to) {
     return noderef_wrap(slice);
 }
 
-NodeRef builtin_trim(BuiltinCall args) {
-    NodeRef arg[3]{nullptr, nullptr, nullptr};
-    call_arguments(args, 3, arg);
-    const NodeRef& v = arg[0];
+NodeRef builtin_trim(BuiltinCall&& args) {
+    NodeRef v = call_argument(args, 0, 3);
     i64 from, to;
-    if (!view_index_read(arg[1], &from) || !view_index_read(arg[2], &to)) return bridge_error();
+    if (!view_index_argument(args, 1, 3, &from) || !view_index_argument(args, 2, 3, &to)) return bridge_error();
     ValueKind kind = value_kind(noderef_copy(v));
     if (from == to && kind == VALUE_KIND_POST) return post_make(string_make_empty());
     if (from == to && kind == VALUE_KIND_ZITS) return noderef_from_cstr("[]");
@@ -259,26 +261,23 @@ static NodeRef cork_real(const NodeRef& v, i64 i, const NodeRef& x) {
     return view_real_from_pattern(u64_set_bit(i, bit, view_real_pattern(v.node)));
 }
 
-NodeRef builtin_cork(BuiltinCall args) {
-    NodeRef arg[3]{nullptr, nullptr, nullptr};
-    call_arguments(args, 3, arg);
-    NodeRef& v = arg[0];
-    const NodeRef& x = arg[2];
+NodeRef builtin_cork(BuiltinCall&& args) {
+    NodeRef v = call_argument(args, 0, 3);
     i64 i;
-    if (!view_index_read(arg[1], &i)) return bridge_error();
+    if (!view_index_argument(args, 1, 3, &i)) return bridge_error();
     ValueKind kind = value_kind(noderef_copy(v));
-    if (kind == VALUE_KIND_HINT || kind == VALUE_KIND_NUMB) return cork_number(v, i, x);
-    if (kind == VALUE_KIND_REAL) return cork_real(v, i, x);
+    if (kind == VALUE_KIND_HINT || kind == VALUE_KIND_NUMB) return cork_number(v, i, call_argument(args, 2, 3));
+    if (kind == VALUE_KIND_REAL) return cork_real(v, i, call_argument(args, 2, 3));
     if (kind == VALUE_KIND_CRAY) {
         if (!view_index_bounded(i64(node_aux(v.node)), &i)) return bridge_error();
         bool in_place = cork_writes_in_place(args, v);
         NodeRef target = in_place ? std::move(v) : cray_clone(noderef_copy(v));
-        cray_set(noderef_copy(target), i, noderef_copy(x));
+        cray_set(noderef_copy(target), i, call_argument(args, 2, 3));
         return target;
     }
     if (kind != VALUE_KIND_POST && kind != VALUE_KIND_ZITS) return bridge_error();
     i64 value;
-    if (!view_index_read(x, &value)) return bridge_error();
+    if (!view_index_argument(args, 2, 3, &value)) return bridge_error();
     u8 b = u8(value);
     bool in_place = cork_writes_in_place(args, v);  // before the view: it holds nothing
     SequenceView view;

@@ -14,6 +14,9 @@
 // value can be read, with *out that value modulo 2^64 (the leaf K is 0); a
 // numb, a text or a malformed list form gives false.
 bool view_index_read(const NodeRef& idx, i64* out);
+// The same for argument k of the n a builtin takes: a small integer its
+// caller held unboxed is read as it is.
+bool view_index_argument(const BuiltinCall& args, int k, int n, i64* out);
 
 // The lower end of the index rule for a sequence of length n: a negative
 // *i gets n added once. False when it is still negative.
@@ -55,15 +58,15 @@ bool sequence_view(const NodeRef& v, ValueKind kind, SequenceView* out);
 // slot i (a new Z for an empty slot), bit i of a number's code or of a
 // real's pattern as K or H; Z for a bad index, an index out of range and a
 // value of no data kind.
-NodeRef builtin_look(BuiltinCall args);
+NodeRef builtin_look(BuiltinCall&& args);
 
 // trim v from to: a new post, data leaf or cray of the positions from ..
 // to-1 (equal indexes give an empty post or data text whatever they are);
 // Z for bad or out-of-range indexes, an unbalanced data slice and other
 // kinds.
-NodeRef builtin_trim(BuiltinCall args);
+NodeRef builtin_trim(BuiltinCall&& args);
 
 // cork v i x: v with position i replaced by x (a byte, an element, a bit),
 // written into v itself when only this call can reach it, else into a copy;
 // Z for every refusal, and nothing is changed then.
-NodeRef builtin_cork(BuiltinCall args);
+NodeRef builtin_cork(BuiltinCall&& args);

@@ -577,16 +577,17 @@ private:
         return NAMES[int(kind)];
     }
 
-    // The builtin's own result on the boxed operands (taken over).
+    // The builtin's own result on the operands (taken over).
     NodeRef arith_builtin(Arith kind, Value a, Value b) {
-        NodeRef& leaf = run_.arith_leaves[int(kind)];
-        if (leaf.node == nullptr) leaf = noderef_from_cstr(arith_name(kind));
-        NodeRef app = node_make_app(leaf, box(a));
+        values_.push_back(a);
         if (kind == Arith::BUCK)
             value_release(b);
         else
-            app = node_make_app(std::move(app), box(b));
-        return arith_entry(kind)->fn(std::move(app));
+            values_.push_back(b);
+        const BuiltinEntry& entry = *arith_entry(kind);
+        i64 small = 0;
+        NodeRef r = invoke(entry, entry.arity, &small);
+        return r.node != nullptr ? std::move(r) : NodeRef(small_box(small));
     }
 
     // Pops the n arguments of a call into a spine over head.
@@ -968,6 +969,11 @@ private:
     // A builtin or global function, maybe partly applied, given the rest.
     Step apply_call(const HeadView& view, uint32_t n, bool tail, Outcome* final) {
         Value head = pop();
+        if (view.builtin != nullptr && view.stored == 0) {
+            value_release(head);
+            if (!call_values(*view.builtin, n, final)) return Step::ABORTED;
+            return tail ? do_return(final) : Step::GO_ON;
+        }
         if (view.builtin != nullptr) {
             // The head's own term applied to the values, as the machine
             // applies it: a partial application kept and applied again
@@ -1327,11 +1333,42 @@ private:
         values_.push_back(value_of_closure(c));
     }
 
-    // A builtin's call on the top values; false after an abort, with *final
-    // the run's value.
-    [[gnu::noinline]] bool call_builtin(const Instr& in, Outcome* final) {
-        FailBuiltinRunning running(in.builtin->name);
-        NodeRef r = in.builtin->fn(spine(noderef_wrap(in.node), in.c));
+    // A small integer's digit leaf as the run shares it, for a builtin that
+    // needs an argument as a node.
+    static Node* box_for_builtin(void* run, i64 n) { return small_box_again(*static_cast<Run*>(run), n); }
+
+    // The builtin called on the n values on top of the stack (taken over):
+    // its result, or a null handle with a small integer result in *small.
+    NodeRef invoke(const BuiltinEntry& entry, uint32_t n, i64* small) {
+        BuiltinCall call;
+        size_t first = values_.size() - n;
+        for (uint32_t k = 0; k < n; ++k) {
+            Value v = values_[first + k];
+            if (v.bits & 1) {
+                call.nodes[k] = nullptr;
+                call.smalls[k] = value_number(v);
+            } else {
+                call.nodes[k] = box_raw(v);
+            }
+        }
+        call.count = int(n);
+        values_.resize(first);
+        call.box = box_for_builtin;
+        call.context = &run_;
+        call.small_result = small;
+        FailBuiltinRunning running(entry.name);
+        return entry.fn(std::move(call));
+    }
+
+    // The value of a builtin's call on the n values on top of the stack,
+    // pushed; false after an abort, with *final the run's value.
+    [[gnu::noinline]] bool call_values(const BuiltinEntry& entry, uint32_t n, Outcome* final) {
+        i64 small = 0;
+        NodeRef r = invoke(entry, n, &small);
+        if (r.node == nullptr) {
+            values_.push_back(value_small(small));
+            return true;
+        }
         if (machine_result_aborts(r.node)) {
             *final = abort_run(abort_value(std::move(r)));
             return false;
@@ -1516,7 +1553,7 @@ private:
                 make_partial(in);
                 break;
             case Op::BUILTIN:
-                if (!call_builtin(in, &final)) return final;
+                if (!call_values(*in.builtin, in.c, &final)) return final;
                 break;
             case Op::CALL:
             case Op::TAIL_CALL: {

@@ -424,7 +424,6 @@ struct Run {
     std::vector<Node*> hole_scratch;
     std::vector<std::pair<Node*, int>> walk_scratch;
     std::vector<Node*> walk_nodes;
-    NodeRef arith_leaves[10] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
     // The digit leaf boxed last for a small integer (one reference), but
     // by a spine code builds: values handed to the machine or to a builtin
     // again and again share it, as substitution shares one leaf. Numbers

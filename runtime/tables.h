@@ -22,7 +22,7 @@
 // A builtin's implementation: takes one call (the saturated application, or
 // the argument values: see builtins/call.h), returns the result node.
 struct BuiltinCall;
-using BuiltinFn = NodeRef (*)(BuiltinCall args);
+using BuiltinFn = NodeRef (*)(BuiltinCall&& args);
 
 // One entry of the builtin table: the arity (0 to 7), the function and the
 // builtin's name as a C string that lives as long as the process (null for

@@ -17,20 +17,20 @@
 namespace {
 
 // tick x: records x and answers it.
-NodeRef test_tick(BuiltinCall args) {
+NodeRef test_tick(BuiltinCall&& args) {
     NodeRef x = call_argument(args, 0, 1);
     eval_tick_log().push_back(eval_print(x));
     return x;
 }
 
 // boom x: answers a raised report (] [boom]), which ends the evaluation.
-NodeRef test_boom(BuiltinCall args) {
+NodeRef test_boom(BuiltinCall&& args) {
     call_release(args);
     return node_make_app(noderef_from_cstr("]"), noderef_from_cstr("[boom]"));
 }
 
 // pass x: raises a report whose kind is "check".
-NodeRef test_pass(BuiltinCall args) {
+NodeRef test_pass(BuiltinCall&& args) {
     call_release(args);
     return report_to_error_term(report_init());
 }
@@ -38,7 +38,7 @@ NodeRef test_pass(BuiltinCall args) {
 // refs x: the reference count of x when the call begins, then once this
 // builtin holds its own handle, as the two digits of one integer. The
 // machine's calls, which these tests make, hand over the application.
-NodeRef test_refs(BuiltinCall args) {
+NodeRef test_refs(BuiltinCall&& args) {
     u64 before = node_refcount(pair_right(args.app.node));
     NodeRef x = call_argument(args, 0, 1);
     u64 held = node_refcount(x.node);
@@ -48,7 +48,7 @@ NodeRef test_refs(BuiltinCall args) {
 // seen x: records the application, the counts of it and of x, and x's
 // header word without its count (which the record states already), then
 // answers x.
-NodeRef test_seen(BuiltinCall args) {
+NodeRef test_seen(BuiltinCall&& args) {
     const NodeRef& app = args.app;
     Node* x = pair_right(app.node);
     eval_seen_log().push_back(eval_print(app) + " app=" + std::to_string(node_refcount(app.node)) +

@@ -100,6 +100,7 @@ TEST_F(MemoryRef, AloneOnValuesMeansTheCallsOwnReference) {
     NodeRef made = post("ab");
     call.nodes[0] = made.node;  // the call takes the reference over
     made.node = nullptr;
+    call.nodes[1] = nullptr;
     call.smalls[1] = 7;
     NodeRef own = call_argument(call, 0, 2);  // the builtin's handle
     EXPECT_TRUE(call_argument_alone(call, own.node));

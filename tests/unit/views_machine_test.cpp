@@ -27,7 +27,7 @@ SeenCounts& seen() {
     return counts;
 }
 
-NodeRef test_probe(BuiltinCall args) {
+NodeRef test_probe(BuiltinCall&& args) {
     const NodeRef& app = args.app;
     Node* with_index = pair_left(app.node);
     Node* with_value = pair_left(with_index);
