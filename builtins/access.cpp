@@ -78,16 +78,16 @@ const AccessRules ACCESS_RULES[] = {
 // until the call returns. The container's handle is the accessor's own (see
 // call_argument_alone).
 struct AccessCall {
-    BuiltinCall args;
+    const BuiltinCall* args = nullptr;  // the builtin's call, which outlives this
     NodeRef arg[3]{nullptr, nullptr, nullptr};
     u64 word[3] = {};
 };
 
 // Takes the n arguments of app and tests them in order: the container, then
 // the numbers by the family's class; converts the numbers when all pass.
-bool access_take(AccessCall& call, BuiltinCall&& args, int n, const AccessRules& rules) {
-    call.args = std::move(args);
-    call_arguments(call.args, n, call.arg);
+bool access_take(AccessCall& call, BuiltinCall& args, int n, const AccessRules& rules) {
+    call.args = &args;
+    call_arguments(args, n, call.arg);
     if (!rules.container(call.arg[0])) return false;
     for (int k = 1; k < n; ++k)
         if (!bridge_test(rules.number_class, call.arg[k])) return false;
@@ -121,9 +121,9 @@ i64 access_balance(const u8* bytes, int n) {
 
 // Takes the call's arguments, finds the container's area and places a value
 // of w bytes in it; false at the first refusal.
-bool access_locate(AccessCall& call, BuiltinCall&& args, int n, const AccessRules& rules, int w, AccessArea* area,
+bool access_locate(AccessCall& call, BuiltinCall& args, int n, const AccessRules& rules, int w, AccessArea* area,
                    i64* offset) {
-    if (!access_take(call, std::move(args), n, rules)) return false;
+    if (!access_take(call, args, n, rules)) return false;
     rules.area(call.arg[0], area);
     return access_offset(rules, area->length, w, call.word[1], offset);
 }
@@ -133,8 +133,8 @@ NodeRef access_read(BuiltinCall&& args) {
     AccessCall call;
     AccessArea area;
     i64 offset;
-    if (!access_locate(call, std::move(args), 2, ACCESS_RULES[F], W, &area, &offset)) return bridge_error();
-    return integer_make_leaf_u64(memory_load<W>(area.bytes + offset));
+    if (!access_locate(call, args, 2, ACCESS_RULES[F], W, &area, &offset)) return bridge_error();
+    return bridge_unsigned(*call.args, memory_load<W>(area.bytes + offset));
 }
 
 template <AccessFamily F, int W>
@@ -143,14 +143,14 @@ NodeRef access_write(BuiltinCall&& args) {
     AccessCall call;
     AccessArea area;
     i64 offset;
-    if (!access_locate(call, std::move(args), 3, rules, W, &area, &offset)) return bridge_error();
+    if (!access_locate(call, args, 3, rules, W, &area, &offset)) return bridge_error();
     if (!area.writable || offset < area.write_floor) return bridge_error();
     u8 bytes[W];
     memory_store<W>(bytes, call.word[2]);
     // Tested before anything is written: a refused write changes nothing.
     if (rules.keeps_balance && access_balance(area.bytes + offset, W) != access_balance(bytes, W))
         return bridge_error();
-    if (area.in_leaf && (rules.in_place_always || call_argument_alone(call.args, call.arg[0].node))) {
+    if (area.in_leaf && (rules.in_place_always || call_argument_alone(*call.args, call.arg[0].node))) {
         std::memcpy(area.bytes + offset, bytes, W);
         return std::move(call.arg[0]);
     }

@@ -552,19 +552,19 @@ NodeRef arith_frame(BuiltinCall&& args, const ArithSpec& spec) {
 
 NodeRef builtin_plus(BuiltinCall&& args) {
     i64 a = 0, b = 0;
-    if (small_pair(args, &a, &b)) return integer_make_leaf(a + b);
+    if (small_pair(args, &a, &b)) return call_integer(args, a + b);
     return arith_frame(std::move(args), PLUS_SPEC);
 }
 
 NodeRef builtin_dash(BuiltinCall&& args) {
     i64 a = 0, b = 0;
-    if (small_pair(args, &a, &b)) return integer_make_leaf(a - b);
+    if (small_pair(args, &a, &b)) return call_integer(args, a - b);
     return arith_frame(std::move(args), DASH_SPEC);
 }
 
 NodeRef builtin_mult(BuiltinCall&& args) {
     i64 a = 0, b = 0, product = 0;
-    if (small_pair(args, &a, &b) && !__builtin_mul_overflow(a, b, &product)) return integer_make_leaf(product);
+    if (small_pair(args, &a, &b) && !__builtin_mul_overflow(a, b, &product)) return call_integer(args, product);
     return arith_frame_bounded(std::move(args), MULT_SPEC);
 }
 
@@ -573,7 +573,7 @@ NodeRef builtin_over(BuiltinCall&& args) {
     if (small_pair(args, &a, &b) && b != 0) {
         i64 q = a / b;
         if (a % b != 0 && (a < 0) != (b < 0)) --q;  // toward minus infinity
-        return integer_make_leaf(q);
+        return call_integer(args, q);
     }
     return arith_frame(std::move(args), OVER_SPEC);
 }
@@ -583,7 +583,7 @@ NodeRef builtin_cent(BuiltinCall&& args) {
     if (small_pair(args, &a, &b) && b != 0) {
         i64 r = (a < 0 ? -a : a) % (b < 0 ? -b : b);
         if (r != 0 && (a < 0) != (b < 0)) r = (b < 0 ? -b : b) - r;
-        return integer_make_leaf(r);
+        return call_integer(args, r);
     }
     return arith_frame(std::move(args), CENT_SPEC);
 }

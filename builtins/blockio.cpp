@@ -22,75 +22,75 @@ static bool blockio_range_ok(const BridgeCall& call, int k, u64 size, u64 count)
 
 NodeRef builtin_fread(BuiltinCall&& args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(args), "IIII")) return bridge_error();
+    if (!bridge_take(call, args, "IIII")) return bridge_error();
     char* buffer = stream_text_arg(call, 0) ? bridge_pointer<char>(call, 0) : nullptr;
     FILE* stream = buffer ? stream_arg(call, 3) : nullptr;
-    if (!stream || !blockio_range_ok(call, 0, call.word[1], call.word[2])) return bridge_unsigned(0);
-    return bridge_unsigned(std::fread(buffer, call.word[1], call.word[2], stream));
+    if (!stream || !blockio_range_ok(call, 0, call.word[1], call.word[2])) return bridge_unsigned(call, 0);
+    return bridge_unsigned(call, std::fread(buffer, call.word[1], call.word[2], stream));
 }
 
 NodeRef builtin_fwrite(BuiltinCall&& args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(args), "TNNI")) return bridge_error();
+    if (!bridge_take(call, args, "TNNI")) return bridge_error();
     const char* data = stream_text_arg(call, 0);
     FILE* stream = data ? stream_arg(call, 3) : nullptr;
-    if (!stream || !blockio_range_ok(call, 0, call.word[1], call.word[2])) return bridge_signed(0);
-    if (!bridge_text_holds(call, 0, call.word[1] * call.word[2])) return bridge_signed(0);
-    return bridge_signed(i64(std::fwrite(data, call.word[1], call.word[2], stream)));
+    if (!stream || !blockio_range_ok(call, 0, call.word[1], call.word[2])) return bridge_signed(call, 0);
+    if (!bridge_text_holds(call, 0, call.word[1] * call.word[2])) return bridge_signed(call, 0);
+    return bridge_signed(call, i64(std::fwrite(data, call.word[1], call.word[2], stream)));
 }
 
 NodeRef builtin_fseek(BuiltinCall&& args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(args), "III")) return bridge_error();
+    if (!bridge_take(call, args, "III")) return bridge_error();
     FILE* stream = stream_arg(call, 0);
-    if (!stream) return bridge_signed(-1);
-    return bridge_signed(fseeko(stream, off_t(bridge_int(call, 1)), bridge_int(call, 2)));
+    if (!stream) return bridge_signed(call, -1);
+    return bridge_signed(call, fseeko(stream, off_t(bridge_int(call, 1)), bridge_int(call, 2)));
 }
 
 NodeRef builtin_ftell(BuiltinCall&& args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(args), "I")) return bridge_error();
+    if (!bridge_take(call, args, "I")) return bridge_error();
     FILE* stream = stream_arg(call, 0);
-    if (!stream) return bridge_signed(-1);
+    if (!stream) return bridge_signed(call, -1);
     off_t position = ftello(stream);
     if (position > INT32_MAX) {  // the position is a 32-bit long to programs
         errno = EOVERFLOW;
-        return bridge_signed(-1);
+        return bridge_signed(call, -1);
     }
-    return bridge_signed(position);
+    return bridge_signed(call, position);
 }
 
 NodeRef builtin_fgetpos(BuiltinCall&& args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(args), "II")) return bridge_error();
+    if (!bridge_take(call, args, "II")) return bridge_error();
     FILE* stream = stream_arg(call, 0);
     char* record = stream && stream_text_arg(call, 1) ? bridge_pointer<char>(call, 1) : nullptr;
-    if (!record) return bridge_signed(-1);
+    if (!record) return bridge_signed(call, -1);
     off_t position = ftello(stream);
-    if (position < 0) return bridge_signed(-1);
+    if (position < 0) return bridge_signed(call, -1);
     memory_store<8>(record, u64(position));
-    return bridge_signed(0);
+    return bridge_signed(call, 0);
 }
 
 NodeRef builtin_fsetpos(BuiltinCall&& args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(args), "II")) return bridge_error();
+    if (!bridge_take(call, args, "II")) return bridge_error();
     FILE* stream = stream_arg(call, 0);
     const char* record = stream ? stream_text_arg(call, 1) : nullptr;
-    if (!record) return bridge_signed(-1);
-    return bridge_signed(fseeko(stream, off_t(memory_load<8>(record)), SEEK_SET));
+    if (!record) return bridge_signed(call, -1);
+    return bridge_signed(call, fseeko(stream, off_t(memory_load<8>(record)), SEEK_SET));
 }
 
 NodeRef builtin_rewind(BuiltinCall&& args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(args), "I")) return bridge_error();
+    if (!bridge_take(call, args, "I")) return bridge_error();
     if (FILE* stream = stream_arg(call, 0)) std::rewind(stream);
     return bridge_unit();
 }
 
 NodeRef builtin_clearerr(BuiltinCall&& args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(args), "I")) return bridge_error();
+    if (!bridge_take(call, args, "I")) return bridge_error();
     if (FILE* stream = stream_arg(call, 0)) std::clearerr(stream);
     return bridge_unit();
 }
@@ -98,9 +98,9 @@ NodeRef builtin_clearerr(BuiltinCall&& args) {
 // feof and ferror: 1 when the stream's indicator is set, else 0.
 static NodeRef blockio_indicator(BuiltinCall&& args, int (*indicator)(FILE*)) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(args), "I")) return bridge_error();
+    if (!bridge_take(call, args, "I")) return bridge_error();
     FILE* stream = stream_arg(call, 0);
-    return bridge_signed(stream && indicator(stream) != 0 ? 1 : 0);
+    return bridge_signed(call, stream && indicator(stream) != 0 ? 1 : 0);
 }
 
 NodeRef builtin_feof(BuiltinCall&& args) { return blockio_indicator(std::move(args), std::feof); }
@@ -109,7 +109,7 @@ NodeRef builtin_ferror(BuiltinCall&& args) { return blockio_indicator(std::move(
 
 NodeRef builtin_fflush(BuiltinCall&& args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(args), "I")) return bridge_error();
-    if (bridge_stray_address(call, 0)) return bridge_signed(EOF);
-    return bridge_signed(std::fflush(bridge_pointer<FILE>(call, 0)));  // 0: every stream
+    if (!bridge_take(call, args, "I")) return bridge_error();
+    if (bridge_stray_address(call, 0)) return bridge_signed(call, EOF);
+    return bridge_signed(call, std::fflush(bridge_pointer<FILE>(call, 0)));  // 0: every stream
 }

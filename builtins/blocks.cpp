@@ -24,31 +24,31 @@ static bool blocks_size_ok(u64 size) {
 
 NodeRef builtin_malloc(BuiltinCall&& args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(args), "I")) return bridge_error();
+    if (!bridge_take(call, args, "I")) return bridge_error();
     u64 size = call.word[0];
-    return bridge_address(blocks_size_ok(size) ? std::malloc(size) : nullptr);
+    return bridge_address(call, blocks_size_ok(size) ? std::malloc(size) : nullptr);
 }
 
 NodeRef builtin_calloc(BuiltinCall&& args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(args), "II")) return bridge_error();
+    if (!bridge_take(call, args, "II")) return bridge_error();
     u64 total;
     if (__builtin_mul_overflow(call.word[0], call.word[1], &total)) total = UINT64_MAX;  // no such block
-    if (!blocks_size_ok(total)) return bridge_address(nullptr);
-    return bridge_address(std::calloc(call.word[0], call.word[1]));
+    if (!blocks_size_ok(total)) return bridge_address(call, nullptr);
+    return bridge_address(call, std::calloc(call.word[0], call.word[1]));
 }
 
 NodeRef builtin_realloc(BuiltinCall&& args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(args), "II")) return bridge_error();
+    if (!bridge_take(call, args, "II")) return bridge_error();
     u64 size = call.word[1] == 0 ? 1 : call.word[1];  // 0 would free the block
-    if (bridge_stray_address(call, 0) || !blocks_size_ok(size)) return bridge_address(nullptr);
-    return bridge_address(std::realloc(bridge_pointer<void>(call, 0), size));
+    if (bridge_stray_address(call, 0) || !blocks_size_ok(size)) return bridge_address(call, nullptr);
+    return bridge_address(call, std::realloc(bridge_pointer<void>(call, 0), size));
 }
 
 NodeRef builtin_free(BuiltinCall&& args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(args), "I")) return bridge_error();
+    if (!bridge_take(call, args, "I")) return bridge_error();
     if (bridge_is_address(call.word[0])) std::free(bridge_pointer<void>(call, 0));
     return bridge_unit();
 }
@@ -67,7 +67,7 @@ static bool blocks_ranges_usable(const BridgeCall& call, std::initializer_list<i
 
 NodeRef builtin_bzero(BuiltinCall&& args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(args), "II") || !blocks_ranges_usable(call, {0}, call.word[1]))
+    if (!bridge_take(call, args, "II") || !blocks_ranges_usable(call, {0}, call.word[1]))
         return bridge_error();
     if (call.word[1] != 0) std::memset(bridge_pointer<void>(call, 0), 0, call.word[1]);
     return bridge_unit();
@@ -75,32 +75,32 @@ NodeRef builtin_bzero(BuiltinCall&& args) {
 
 NodeRef builtin_memset(BuiltinCall&& args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(args), "III") || !blocks_ranges_usable(call, {0}, call.word[2]))
+    if (!bridge_take(call, args, "III") || !blocks_ranges_usable(call, {0}, call.word[2]))
         return bridge_error();
     if (call.word[2] != 0) std::memset(bridge_pointer<void>(call, 0), bridge_int(call, 1), call.word[2]);
-    return bridge_signed(bridge_i64(call, 0));
+    return bridge_signed(call, bridge_i64(call, 0));
 }
 
 NodeRef builtin_memcpy(BuiltinCall&& args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(args), "III") || !blocks_ranges_usable(call, {0, 1}, call.word[2]))
+    if (!bridge_take(call, args, "III") || !blocks_ranges_usable(call, {0, 1}, call.word[2]))
         return bridge_error();
     if (call.word[2] != 0) std::memmove(bridge_pointer<void>(call, 0), bridge_pointer<const void>(call, 1), call.word[2]);
-    return bridge_signed(bridge_i64(call, 0));
+    return bridge_signed(call, bridge_i64(call, 0));
 }
 
 NodeRef builtin_memchr(BuiltinCall&& args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(args), "III") || !blocks_ranges_usable(call, {0}, call.word[2]))
+    if (!bridge_take(call, args, "III") || !blocks_ranges_usable(call, {0}, call.word[2]))
         return bridge_error();
-    if (call.word[2] == 0) return bridge_address(nullptr);
-    return bridge_address(std::memchr(bridge_pointer<const void>(call, 0), bridge_int(call, 1), call.word[2]));
+    if (call.word[2] == 0) return bridge_address(call, nullptr);
+    return bridge_address(call, std::memchr(bridge_pointer<const void>(call, 0), bridge_int(call, 1), call.word[2]));
 }
 
 NodeRef builtin_memcmp(BuiltinCall&& args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(args), "III") || !blocks_ranges_usable(call, {0, 1}, call.word[2]))
+    if (!bridge_take(call, args, "III") || !blocks_ranges_usable(call, {0, 1}, call.word[2]))
         return bridge_error();
-    if (call.word[2] == 0) return bridge_signed(0);
-    return bridge_signed(std::memcmp(bridge_pointer<const void>(call, 0), bridge_pointer<const void>(call, 1), call.word[2]));
+    if (call.word[2] == 0) return bridge_signed(call, 0);
+    return bridge_signed(call, std::memcmp(bridge_pointer<const void>(call, 0), bridge_pointer<const void>(call, 1), call.word[2]));
 }

@@ -188,14 +188,16 @@ static bool bridge_test_small(char cls, i64 v) {
 // Its C value: the value, or for a number its magnitude.
 static u64 bridge_convert_small(char cls, i64 v) { return cls == BRIDGE_NUMBER && v < 0 ? 0 - u64(v) : u64(v); }
 
-bool bridge_take(BridgeCall& call, BuiltinCall&& args, const char* classes) {
+bool bridge_take(BridgeCall& call, BuiltinCall& args, const char* classes) {
     int n = int(std::strlen(classes));
     VORN_ASSERT(n <= BRIDGE_MAX_ARGS);
-    call.args = std::move(args);
+    call.args = &args;
     call.count = n;
     i64 small[BRIDGE_MAX_ARGS];
-    for (int k = 0; k < n; ++k)
-        if (const Node* node = call_peek(call.args, k, n, &small[k])) call.arg[k] = noderef_wrap(const_cast<Node*>(node));
+    for (int k = 0; k < n; ++k) {
+        call.text_length[k] = -1;
+        if (const Node* node = call_peek(args, k, n, &small[k])) call.arg[k] = noderef_wrap(const_cast<Node*>(node));
+    }
     for (int k = 0; k < n; ++k)
         if (call.arg[k].node ? !bridge_test(classes[k], call.arg[k]) : !bridge_test_small(classes[k], small[k]))
             return false;
@@ -260,10 +262,27 @@ NodeRef bridge_unit() { return noderef_from_cstr("I"); }
 
 NodeRef bridge_truth(bool value) { return noderef_from_cstr(value ? "K" : "H"); }
 
-NodeRef bridge_signed(i64 value) { return integer_make_leaf(value); }
+NodeRef bridge_signed(const BuiltinCall& args, i64 value) { return call_integer(args, value); }
 
-NodeRef bridge_unsigned(u64 value) { return integer_make_leaf_u64(value); }
+NodeRef bridge_unsigned(const BuiltinCall& args, u64 value) {
+    return value <= u64(CALL_SMALL_LIMIT) ? call_integer(args, i64(value)) : integer_make_leaf_u64(value);
+}
 
-NodeRef bridge_address(const void* p) { return integer_make_leaf(i64(reinterpret_cast<uintptr_t>(p))); }
+// The builtin's own results for a call that bridge_take has not seen: a
+// leaf each.
+static const BuiltinCall& bridge_caller(const BridgeCall& call) {
+    static const BuiltinCall NO_CALLER{};
+    return call.args ? *call.args : NO_CALLER;
+}
+
+NodeRef bridge_signed(const BridgeCall& call, i64 value) { return bridge_signed(bridge_caller(call), value); }
+
+NodeRef bridge_unsigned(const BridgeCall& call, u64 value) { return bridge_unsigned(bridge_caller(call), value); }
+
+NodeRef bridge_address(const BridgeCall& call, const void* p) { return bridge_address(bridge_caller(call), p); }
+
+NodeRef bridge_address(const BuiltinCall& args, const void* p) {
+    return bridge_unsigned(args, u64(reinterpret_cast<uintptr_t>(p)));
+}
 
 NodeRef bridge_real(double value) { return real_make_leaf(value); }

@@ -30,25 +30,28 @@ inline constexpr char BRIDGE_NUMBER = 'U';
 inline constexpr int BRIDGE_MAX_ARGS = 7;
 
 // One builtin call: its arguments (see call.h) and a handle on each node
-// argument, with the C values once converted. It holds them until it goes
-// out of scope, so text addresses stay valid for the host call and the
-// handles are released on every path. A data pair in a text place is
+// argument, with the C values once converted. The call holds its arguments
+// until the builtin returns and this holds its handles until it goes out of
+// scope, so text addresses stay valid for the host call and the handles are
+// released on every path. A data pair in a text place is
 // flattened into kept[k] (or given its pinned copy), which is held as long
 // as the call (or pinned, see bridge_pin_text).
 struct BridgeCall {
-    BuiltinCall args;
+    const BuiltinCall* args = nullptr;  // the builtin's call, which outlives this
     int count = 0;
     // A handle on argument k; null for a small integer the caller held
     // unboxed, which only the integer, natural, text and number classes
     // take (as its value).
     NodeRef arg[BRIDGE_MAX_ARGS]{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
     NodeRef kept[BRIDGE_MAX_ARGS]{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    // The C values, set for the arguments taken: word[k] for every class
+    // but the real (0 until converted), real[k] for it.
     u64 word[BRIDGE_MAX_ARGS] = {};
-    double real[BRIDGE_MAX_ARGS] = {};
+    double real[BRIDGE_MAX_ARGS];
     // The bytes a text argument holds from its address on: the payload of a
     // post, the whole text of a data leaf or of the flattened data pair; -1
     // for an integer address, whose extent only the program knows.
-    i64 text_length[BRIDGE_MAX_ARGS] = {-1, -1, -1, -1, -1, -1, -1};
+    i64 text_length[BRIDGE_MAX_ARGS];
 };
 
 // Takes the arguments of the call (strlen(classes) of them, a1 first) into
@@ -56,7 +59,7 @@ struct BridgeCall {
 // classes; at the first failure returns false with the later arguments
 // untested and nothing converted. Otherwise converts every argument and
 // returns true.
-bool bridge_take(BridgeCall& call, BuiltinCall&& args, const char* classes);
+bool bridge_take(BridgeCall& call, BuiltinCall& args, const char* classes);
 
 // True when the argument passes the test of the class (one of the letters
 // above); the handle is borrowed.
@@ -155,12 +158,16 @@ NodeRef bridge_error();
 NodeRef bridge_unit();
 // "K" for true, "H" for false.
 NodeRef bridge_truth(bool value);
-// The integer leaf of a signed value (narrower signed results sign-extend
-// on the way in: -1 gives "01").
-NodeRef bridge_signed(i64 value);
-// The integer leaf of an unsigned 64-bit value, never negative.
-NodeRef bridge_unsigned(u64 value);
-// The integer leaf of an address, taken whole; null gives "0".
-NodeRef bridge_address(const void* p);
+// The integer result of a signed value (narrower signed results
+// sign-extend on the way in: -1 gives "01"), unboxed for a caller that
+// takes small integers back (see call_integer).
+NodeRef bridge_signed(const BuiltinCall& args, i64 value);
+NodeRef bridge_signed(const BridgeCall& call, i64 value);
+// The integer result of an unsigned 64-bit value, never negative.
+NodeRef bridge_unsigned(const BuiltinCall& args, u64 value);
+NodeRef bridge_unsigned(const BridgeCall& call, u64 value);
+// The integer result of an address, taken whole; null gives "0".
+NodeRef bridge_address(const BuiltinCall& args, const void* p);
+NodeRef bridge_address(const BridgeCall& call, const void* p);
 // The real leaf of a double.
 NodeRef bridge_real(double value);

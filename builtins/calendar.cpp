@@ -68,41 +68,41 @@ static const char* calendar_format(const struct tm& tm) {
 
 NodeRef builtin_time(BuiltinCall&& args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(args), "I")) return bridge_error();
-    if (bridge_stray_address(call, 0)) return bridge_signed(-1);
+    if (!bridge_take(call, args, "I")) return bridge_error();
+    if (bridge_stray_address(call, 0)) return bridge_signed(call, -1);
     time_t now = std::time(nullptr);
     if (void* at = bridge_pointer<void>(call, 0)) memory_store<8>(at, u64(now));
-    return bridge_signed(now);
+    return bridge_signed(call, now);
 }
 
 NodeRef builtin_ctime(BuiltinCall&& args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(args), "I")) return bridge_error();
+    if (!bridge_take(call, args, "I")) return bridge_error();
     const char* at = bridge_required_pointer(call, 0);
-    if (!at) return bridge_address(nullptr);
+    if (!at) return bridge_address(call, nullptr);
     time_t t = calendar_read_time(at);
     struct tm local;
-    if (!localtime_r(&t, &local)) return bridge_address(nullptr);
-    return bridge_address(calendar_format(local));
+    if (!localtime_r(&t, &local)) return bridge_address(call, nullptr);
+    return bridge_address(call, calendar_format(local));
 }
 
 NodeRef builtin_asctime(BuiltinCall&& args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(args), "I")) return bridge_error();
+    if (!bridge_take(call, args, "I")) return bridge_error();
     const char* at = bridge_required_pointer(call, 0);
-    if (!at) return bridge_address(nullptr);
-    return bridge_address(calendar_format(calendar_read_record(at)));
+    if (!at) return bridge_address(call, nullptr);
+    return bridge_address(call, calendar_format(calendar_read_record(at)));
 }
 
 // gmtime and localtime: breaks the time value at the argument down into the
 // shared record with the host function.
 static NodeRef calendar_break_down(BuiltinCall&& args, struct tm* (*host)(const time_t*, struct tm*)) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(args), "I")) return bridge_error();
+    if (!bridge_take(call, args, "I")) return bridge_error();
     const char* at = bridge_required_pointer(call, 0);
-    if (!at) return bridge_address(nullptr);
+    if (!at) return bridge_address(call, nullptr);
     time_t t = calendar_read_time(at);
-    return bridge_address(host(&t, &calendar_record));
+    return bridge_address(call, host(&t, &calendar_record));
 }
 
 NodeRef builtin_gmtime(BuiltinCall&& args) { return calendar_break_down(std::move(args), gmtime_r); }
@@ -111,32 +111,32 @@ NodeRef builtin_localtime(BuiltinCall&& args) { return calendar_break_down(std::
 
 NodeRef builtin_mktime(BuiltinCall&& args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(args), "I")) return bridge_error();
+    if (!bridge_take(call, args, "I")) return bridge_error();
     char* at = bridge_required_pointer(call, 0);
-    if (!at) return bridge_signed(-1);
+    if (!at) return bridge_signed(call, -1);
     struct tm tm = calendar_read_record(at);
     int saved = errno;
     errno = 0;
     time_t t = std::mktime(&tm);
-    if (t == time_t(-1) && errno != 0) return bridge_signed(-1);  // -1 is also a second of 1969
+    if (t == time_t(-1) && errno != 0) return bridge_signed(call, -1);  // -1 is also a second of 1969
     errno = saved;
     calendar_write_record(at, tm);
-    return bridge_signed(t);
+    return bridge_signed(call, t);
 }
 
 NodeRef builtin_difftime(BuiltinCall&& args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(args), "II")) return bridge_error();
+    if (!bridge_take(call, args, "II")) return bridge_error();
     return bridge_real(std::difftime(time_t(bridge_i64(call, 0)), time_t(bridge_i64(call, 1))));
 }
 
 NodeRef builtin_strftime(BuiltinCall&& args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(args), "IITI")) return bridge_error();
+    if (!bridge_take(call, args, "IITI")) return bridge_error();
     char* buffer = bridge_required_pointer(call, 0);
     const char* format = buffer ? bridge_required_pointer(call, 2) : nullptr;
     const char* at = format ? bridge_required_pointer(call, 3) : nullptr;
-    if (!at) return bridge_unsigned(0);
+    if (!at) return bridge_unsigned(call, 0);
     struct tm tm = calendar_read_record(at);
-    return bridge_unsigned(std::strftime(buffer, call.word[1], format, &tm));
+    return bridge_unsigned(call, std::strftime(buffer, call.word[1], format, &tm));
 }

@@ -35,15 +35,15 @@ static bool charclass_contains(CharClass k, int c) {
 
 NodeRef charclass_test(BuiltinCall&& args, CharClass k) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(args), "I")) return bridge_error();
+    if (!bridge_take(call, args, "I")) return bridge_error();
     return bridge_truth(charclass_contains(k, bridge_int(call, 0)));
 }
 
 // A conversion of c: the integer leaf of convert(c).
 static NodeRef charclass_convert(BuiltinCall&& args, int (*convert)(int)) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(args), "I")) return bridge_error();
-    return bridge_signed(convert(bridge_int(call, 0)));
+    if (!bridge_take(call, args, "I")) return bridge_error();
+    return bridge_signed(call, convert(bridge_int(call, 0)));
 }
 
 static int charclass_ascii(int c) { return c & 127; }

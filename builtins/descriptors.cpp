@@ -30,18 +30,18 @@ static bool descriptors_range(const BridgeCall& call, int k, void** buffer, uint
 
 NodeRef builtin_read(BuiltinCall&& args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(args), "III")) return bridge_error();
+    if (!bridge_take(call, args, "III")) return bridge_error();
     void* buffer;
     uint32_t count;
-    if (!descriptors_range(call, 1, &buffer, &count)) return bridge_signed(-1);
-    return bridge_signed(int(::read(bridge_int(call, 0), buffer, count)));
+    if (!descriptors_range(call, 1, &buffer, &count)) return bridge_signed(call, -1);
+    return bridge_signed(call, int(::read(bridge_int(call, 0), buffer, count)));
 }
 
 NodeRef builtin_write(BuiltinCall&& args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(args), "ITI")) return bridge_error();
+    if (!bridge_take(call, args, "ITI")) return bridge_error();
     void* data;
     uint32_t count;
-    if (!descriptors_range(call, 1, &data, &count) || !bridge_text_holds(call, 1, count)) return bridge_signed(-1);
-    return bridge_signed(int(::write(bridge_int(call, 0), data, count)));
+    if (!descriptors_range(call, 1, &data, &count) || !bridge_text_holds(call, 1, count)) return bridge_signed(call, -1);
+    return bridge_signed(call, int(::write(bridge_int(call, 0), data, count)));
 }

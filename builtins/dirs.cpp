@@ -167,27 +167,27 @@ static void dir_stream_set_search(char* stream, DirSearch* search) {
 
 NodeRef builtin_opendir(BuiltinCall&& args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(args), "T")) return bridge_error();
-    if (bridge_stray_address(call, 0)) return bridge_signed(0);
+    if (!bridge_take(call, args, "T")) return bridge_error();
+    if (bridge_stray_address(call, 0)) return bridge_signed(call, 0);
     const char* path = bridge_pointer<const char>(call, 0);
     size_t length = path ? strnlen(path, DIR_PATH_LIMIT + 1) : 0;
     if (length == 0 || length > size_t(DIR_PATH_LIMIT)) {
         errno = length == 0 ? DIR_ENOENT : DIR_ERANGE;
-        return bridge_signed(0);
+        return bridge_signed(call, 0);
     }
     int saved = errno;
     char* stream = static_cast<char*>(std::malloc(DIR_STREAM_SIZE));
-    if (!stream) return bridge_signed(0);
+    if (!stream) return bridge_signed(call, 0);
     DirSearch* search = dir_open(path);
     if (!search) {
         int failure = errno;
         std::free(stream);
         errno = failure;
-        return bridge_signed(0);
+        return bridge_signed(call, 0);
     }
     dir_stream_set_search(stream, search);
     errno = saved;
-    return bridge_address(stream);
+    return bridge_address(call, stream);
 }
 
 // Fills the entry at `entry` with the next name of the search.
@@ -209,35 +209,35 @@ static void dir_fill_entry(char* entry, DirSearch* search) {
 
 NodeRef builtin_readdir(BuiltinCall&& args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(args), "I")) return bridge_error();
-    if (bridge_stray_address(call, 0)) return bridge_signed(0);
+    if (!bridge_take(call, args, "I")) return bridge_error();
+    if (bridge_stray_address(call, 0)) return bridge_signed(call, 0);
     char* stream = bridge_pointer<char>(call, 0);
     DirSearch* search = stream ? dir_stream_search(stream) : nullptr;
     if (!search) {
         errno = DIR_EBADF;
-        return bridge_signed(0);
+        return bridge_signed(call, 0);
     }
-    if (search->next >= search->count) return bridge_signed(0);
+    if (search->next >= search->count) return bridge_signed(call, 0);
     dir_fill_entry(stream, search);
-    return bridge_address(stream);
+    return bridge_address(call, stream);
 }
 
 NodeRef builtin_closedir(BuiltinCall&& args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(args), "I")) return bridge_error();
-    if (bridge_stray_address(call, 0)) return bridge_signed(-1);
+    if (!bridge_take(call, args, "I")) return bridge_error();
+    if (bridge_stray_address(call, 0)) return bridge_signed(call, -1);
     char* stream = bridge_pointer<char>(call, 0);
     if (!stream) {
         errno = DIR_EBADF;
-        return bridge_signed(-1);
+        return bridge_signed(call, -1);
     }
     DirSearch* search = dir_stream_search(stream);
     dir_stream_set_search(stream, nullptr);
     std::free(stream);
     if (!search) {
         errno = DIR_EBADF;
-        return bridge_signed(-1);
+        return bridge_signed(call, -1);
     }
     dir_search_free(search);
-    return bridge_signed(0);
+    return bridge_signed(call, 0);
 }

@@ -10,13 +10,13 @@
 
 NodeRef math_unary(BuiltinCall&& args, double (*fn)(double)) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(args), "R")) return bridge_error();
+    if (!bridge_take(call, args, "R")) return bridge_error();
     return bridge_real(fn(call.real[0]));
 }
 
 NodeRef math_binary(BuiltinCall&& args, double (*fn)(double, double)) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(args), "RR")) return bridge_error();
+    if (!bridge_take(call, args, "RR")) return bridge_error();
     return bridge_real(fn(call.real[0], call.real[1]));
 }
 
@@ -35,7 +35,7 @@ double math_clear_sign(double x) {
 template <class Part>
 static NodeRef math_split(BuiltinCall&& args, double (*split)(double, Part*)) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(args), "RI")) return bridge_error();
+    if (!bridge_take(call, args, "RI")) return bridge_error();
     void* at = bridge_required_pointer<void>(call, 1);
     if (!at) return bridge_real(0.0);
     Part part;
@@ -48,7 +48,7 @@ NodeRef builtin_frexp(BuiltinCall&& args) { return math_split<int>(std::move(arg
 
 NodeRef builtin_ldexp(BuiltinCall&& args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(args), "RI")) return bridge_error();
+    if (!bridge_take(call, args, "RI")) return bridge_error();
     return bridge_real(std::ldexp(call.real[0], bridge_int(call, 1)));
 }
 

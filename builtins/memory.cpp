@@ -14,14 +14,14 @@ bool memory_offset_in_range(i64 n, int w, i64* offset) {
 template <int W>
 NodeRef memory_ref_read(BuiltinCall&& args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(args), "U")) return bridge_error();
-    return bridge_unsigned(memory_load<W>(bridge_pointer<const void>(call, 0)));
+    if (!bridge_take(call, args, "U")) return bridge_error();
+    return bridge_unsigned(call, memory_load<W>(bridge_pointer<const void>(call, 0)));
 }
 
 template <int W>
 NodeRef memory_ref_write(BuiltinCall&& args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(args), "II")) return bridge_error();
+    if (!bridge_take(call, args, "II")) return bridge_error();
     memory_store<W>(bridge_pointer<void>(call, 0), call.word[1]);
     return bridge_unit();
 }

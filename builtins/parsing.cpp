@@ -47,38 +47,38 @@ static bool parsing_strtol(BridgeCall& call, int32_t* out) {
 
 NodeRef builtin_strtol(BuiltinCall&& args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(args), "TII")) return bridge_error();
+    if (!bridge_take(call, args, "TII")) return bridge_error();
     int32_t v = 0;
     parsing_strtol(call, &v);
-    return bridge_signed(v);
+    return bridge_signed(call, v);
 }
 
 NodeRef builtin_strtoul(BuiltinCall&& args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(args), "TII")) return bridge_error();
+    if (!bridge_take(call, args, "TII")) return bridge_error();
     int32_t v = 0;
     parsing_strtol(call, &v);
-    return bridge_unsigned(u64(i64(v)));
+    return bridge_unsigned(call, u64(i64(v)));
 }
 
 NodeRef builtin_atoi(BuiltinCall&& args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(args), "T")) return bridge_error();
+    if (!bridge_take(call, args, "T")) return bridge_error();
     const char* text = bridge_required_pointer<const char>(call, 0);
     char* end;
-    return bridge_signed(text ? parsing_long(text, &end, 10) : 0);
+    return bridge_signed(call, text ? parsing_long(text, &end, 10) : 0);
 }
 
 NodeRef builtin_atof(BuiltinCall&& args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(args), "T")) return bridge_error();
+    if (!bridge_take(call, args, "T")) return bridge_error();
     const char* text = bridge_required_pointer<const char>(call, 0);
     return bridge_real(text ? std::strtod(text, nullptr) : 0.0);
 }
 
 NodeRef builtin_strtod(BuiltinCall&& args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(args), "TI")) return bridge_error();
+    if (!bridge_take(call, args, "TI")) return bridge_error();
     const char* text = bridge_required_pointer<const char>(call, 0);
     if (!text || bridge_stray_address(call, 1)) return bridge_real(0.0);
     char* end;
@@ -89,16 +89,16 @@ NodeRef builtin_strtod(BuiltinCall&& args) {
 
 NodeRef builtin_abs(BuiltinCall&& args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(args), "I")) return bridge_error();
+    if (!bridge_take(call, args, "I")) return bridge_error();
     u64 v = call.word[0];
     u64 negated = 0 - v;  // unsigned: no overflow at -2^63
-    return bridge_signed(i64(negated) < 0 ? i64(v) : i64(negated));
+    return bridge_signed(call, i64(negated) < 0 ? i64(v) : i64(negated));
 }
 
 NodeRef builtin_labs(BuiltinCall&& args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(args), "I")) return bridge_error();
+    if (!bridge_take(call, args, "I")) return bridge_error();
     uint32_t w = uint32_t(call.word[0]);
     uint32_t negated = 0 - w;
-    return bridge_signed(int32_t(negated) < 0 ? int32_t(w) : int32_t(negated));
+    return bridge_signed(call, int32_t(negated) < 0 ? int32_t(w) : int32_t(negated));
 }

@@ -23,7 +23,7 @@ static const char* const SHELL_PATH = "/bin/sh";
 
 NodeRef builtin_constant_leaf(BuiltinCall&& args, i64 v) {
     call_release(args);
-    return bridge_signed(v);
+    return call_integer(args, v);
 }
 
 NodeRef builtin_abort(BuiltinCall&& args) {
@@ -45,7 +45,7 @@ NodeRef builtin_exit(BuiltinCall&& args) {
     int code;
     {
         BridgeCall call;
-        if (!bridge_take(call, std::move(args), "I")) return bridge_error();
+        if (!bridge_take(call, args, "I")) return bridge_error();
         code = status_exit_code(uint32_t(call.word[0]));
     }  // the call's handles go before the exit handlers run
     std::exit(code);
@@ -106,19 +106,19 @@ static int process_run_shell(const char* command) {
 
 NodeRef builtin_system(BuiltinCall&& args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(args), "T")) return bridge_error();
-    if (bridge_stray_address(call, 0)) return bridge_signed(-1);
+    if (!bridge_take(call, args, "T")) return bridge_error();
+    if (bridge_stray_address(call, 0)) return bridge_signed(call, -1);
     const char* command = bridge_pointer<const char>(call, 0);
-    if (!command) return bridge_signed(access(SHELL_PATH, X_OK) == 0 ? 1 : 0);
-    return bridge_signed(process_run_shell(command));
+    if (!command) return bridge_signed(call, access(SHELL_PATH, X_OK) == 0 ? 1 : 0);
+    return bridge_signed(call, process_run_shell(command));
 }
 
 NodeRef builtin_getenv(BuiltinCall&& args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(args), "T")) return bridge_error();
+    if (!bridge_take(call, args, "T")) return bridge_error();
     const char* name = bridge_required_pointer<const char>(call, 0);
-    if (!name) return bridge_signed(0);
-    return bridge_address(std::getenv(name));
+    if (!name) return bridge_signed(call, 0);
+    return bridge_address(call, std::getenv(name));
 }
 
 // The host signal for one of the signal numbers programs may raise; 0 for
@@ -135,13 +135,13 @@ static int process_signal_of(int number) {
 
 NodeRef builtin_raise(BuiltinCall&& args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(args), "I")) return bridge_error();
+    if (!bridge_take(call, args, "I")) return bridge_error();
     int signal_number = process_signal_of(bridge_int(call, 0));
     if (signal_number == 0) {
         errno = EINVAL;
-        return bridge_signed(-1);
+        return bridge_signed(call, -1);
     }
-    return bridge_signed(raise(signal_number));
+    return bridge_signed(call, raise(signal_number));
 }
 
 // The generator's seed: process-wide, 1 at start.
@@ -150,17 +150,17 @@ static uint32_t rand_seed = 1;
 NodeRef builtin_rand(BuiltinCall&& args) {
     call_release(args);
     rand_seed = rand_seed * 214013u + 2531011u;  // wraps modulo 2^32
-    return bridge_signed((rand_seed >> 16) & 0x7FFF);
+    return call_integer(args, (rand_seed >> 16) & 0x7FFF);
 }
 
 NodeRef builtin_srand(BuiltinCall&& args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(args), "I")) return bridge_error();
+    if (!bridge_take(call, args, "I")) return bridge_error();
     rand_seed = uint32_t(call.word[0]);
     return bridge_unit();
 }
 
 NodeRef builtin_errno(BuiltinCall&& args) {
     call_release(args);
-    return bridge_signed(errno);
+    return call_integer(args, errno);
 }

@@ -237,10 +237,10 @@ bool socket_narrow(SocketWidth width, u64 word, i64* value) {
 NodeRef socket_builtin_call(SocketBuiltin which, BuiltinCall&& args) {
     const SocketSpec& spec = socket_spec(which);
     BridgeCall call;  // holds the arguments, and text addresses, until the host has answered
-    if (!bridge_take(call, std::move(args), spec.classes)) return bridge_error();
+    if (!bridge_take(call, args, spec.classes)) return bridge_error();
     i64 values[BRIDGE_MAX_ARGS] = {};
     for (int k = 0; k < call.count; ++k)
-        if (!socket_narrow(spec.widths[k], call.word[k], &values[k])) return bridge_signed(-1);
+        if (!socket_narrow(spec.widths[k], call.word[k], &values[k])) return bridge_signed(call, -1);
     // The buffer of send, sendto, recv and recvfrom is followed by its
     // length, which may not run past the top of the user address space nor,
     // for a text, past the bytes of a post or data text.
@@ -248,16 +248,16 @@ NodeRef socket_builtin_call(SocketBuiltin which, BuiltinCall&& args) {
         if (spec.widths[k] != WIDTH_ADDRESS || spec.widths[k + 1] != WIDTH_LENGTH) continue;
         if (call.word[k] != 0 && !bridge_is_range(call.word[k], u64(values[k + 1]))) {
             errno = EFAULT;
-            return bridge_signed(-1);
+            return bridge_signed(call, -1);
         }
-        if (spec.classes[k] == BRIDGE_TEXT && !bridge_text_holds(call, k, u64(values[k + 1]))) return bridge_signed(-1);
+        if (spec.classes[k] == BRIDGE_TEXT && !bridge_text_holds(call, k, u64(values[k + 1]))) return bridge_signed(call, -1);
     }
     i64 answer = spec.host(values);
     switch (spec.result) {
         case RESULT_SIGNED:
-            return bridge_signed(answer);
+            return bridge_signed(call, answer);
         case RESULT_UNSIGNED:
-            return bridge_unsigned(u64(answer));
+            return bridge_unsigned(call, u64(answer));
         case RESULT_UNIT:
             break;
     }

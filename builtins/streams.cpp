@@ -26,24 +26,24 @@ const char* stream_text_arg(const BridgeCall& call, int k) { return bridge_requi
 
 NodeRef builtin_fopen(BuiltinCall&& args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(args), "TT")) return bridge_error();
+    if (!bridge_take(call, args, "TT")) return bridge_error();
     const char* path = stream_text_arg(call, 0);
     const char* mode = path ? stream_text_arg(call, 1) : nullptr;
-    if (!mode) return bridge_address(nullptr);
-    return bridge_address(std::fopen(path, mode));
+    if (!mode) return bridge_address(call, nullptr);
+    return bridge_address(call, std::fopen(path, mode));
 }
 
 NodeRef builtin_fdopen(BuiltinCall&& args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(args), "IT")) return bridge_error();
+    if (!bridge_take(call, args, "IT")) return bridge_error();
     const char* mode = stream_text_arg(call, 1);
-    if (!mode) return bridge_address(nullptr);
-    return bridge_address(fdopen(bridge_int(call, 0), mode));
+    if (!mode) return bridge_address(call, nullptr);
+    return bridge_address(call, fdopen(bridge_int(call, 0), mode));
 }
 
 NodeRef builtin_tmpfile(BuiltinCall&& args) {
     call_release(args);
-    return bridge_address(std::tmpfile());
+    return bridge_address(args, std::tmpfile());
 }
 
 // A name "/tmp/file" + six letters that no file has at the moment of the
@@ -72,29 +72,29 @@ static char* host_tmpnam(char* buffer) {
 
 NodeRef builtin_tmpnam(BuiltinCall&& args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(args), "I")) return bridge_error();
-    if (bridge_stray_address(call, 0)) return bridge_address(nullptr);
+    if (!bridge_take(call, args, "I")) return bridge_error();
+    if (bridge_stray_address(call, 0)) return bridge_address(call, nullptr);
     int saved = errno;
     char* name = host_tmpnam(bridge_pointer<char>(call, 0));
     if (name) errno = saved;
-    return bridge_address(name);
+    return bridge_address(call, name);
 }
 
 NodeRef builtin_remove(BuiltinCall&& args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(args), "T")) return bridge_error();
-    return bridge_signed(std::remove(bridge_pointer<const char>(call, 0)));
+    if (!bridge_take(call, args, "T")) return bridge_error();
+    return bridge_signed(call, std::remove(bridge_pointer<const char>(call, 0)));
 }
 
 NodeRef builtin_rename(BuiltinCall&& args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(args), "TT")) return bridge_error();
-    return bridge_signed(std::rename(bridge_pointer<const char>(call, 0), bridge_pointer<const char>(call, 1)));
+    if (!bridge_take(call, args, "TT")) return bridge_error();
+    return bridge_signed(call, std::rename(bridge_pointer<const char>(call, 0), bridge_pointer<const char>(call, 1)));
 }
 
 NodeRef builtin_setbuf(BuiltinCall&& args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(args), "II")) return bridge_error();
+    if (!bridge_take(call, args, "II")) return bridge_error();
     FILE* stream = stream_arg(call, 0);
     char* buffer = bridge_pointer<char>(call, 1);
     // The host's own setbuf would assume a buffer of BUFSIZ bytes.
@@ -104,26 +104,26 @@ NodeRef builtin_setbuf(BuiltinCall&& args) {
 
 NodeRef builtin_fclose(BuiltinCall&& args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(args), "I")) return bridge_error();
+    if (!bridge_take(call, args, "I")) return bridge_error();
     FILE* stream = stream_arg(call, 0);
-    return bridge_signed(stream ? std::fclose(stream) : EOF);
+    return bridge_signed(call, stream ? std::fclose(stream) : EOF);
 }
 
 NodeRef builtin_fileno(BuiltinCall&& args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(args), "I")) return bridge_error();
+    if (!bridge_take(call, args, "I")) return bridge_error();
     FILE* stream = stream_arg(call, 0);
-    return bridge_signed(stream ? fileno(stream) : -1);
+    return bridge_signed(call, stream ? fileno(stream) : -1);
 }
 
 NodeRef builtin_stdout(BuiltinCall&& args) {
     call_release(args);
-    return bridge_address(stdout);
+    return bridge_address(args, stdout);
 }
 
 NodeRef builtin_stderr(BuiltinCall&& args) {
     call_release(args);
-    return bridge_address(stderr);
+    return bridge_address(args, stderr);
 }
 
 // ---------------------------------------------------------------------------
@@ -133,9 +133,9 @@ NodeRef builtin_stderr(BuiltinCall&& args) {
 // fgetc and getc: one byte from the stream argument.
 static NodeRef stream_read_byte(BuiltinCall&& args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(args), "I")) return bridge_error();
+    if (!bridge_take(call, args, "I")) return bridge_error();
     FILE* stream = stream_arg(call, 0);
-    return bridge_signed(stream ? std::fgetc(stream) : EOF);
+    return bridge_signed(call, stream ? std::fgetc(stream) : EOF);
 }
 
 NodeRef builtin_fgetc(BuiltinCall&& args) { return stream_read_byte(std::move(args)); }
@@ -144,14 +144,14 @@ NodeRef builtin_getc(BuiltinCall&& args) { return stream_read_byte(std::move(arg
 
 NodeRef builtin_getchar(BuiltinCall&& args) {
     call_release(args);
-    return bridge_signed(std::getchar());
+    return call_integer(args, std::getchar());
 }
 
 NodeRef builtin_ungetc(BuiltinCall&& args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(args), "II")) return bridge_error();
+    if (!bridge_take(call, args, "II")) return bridge_error();
     FILE* stream = stream_arg(call, 1);
-    return bridge_signed(stream ? std::ungetc(bridge_int(call, 0), stream) : EOF);
+    return bridge_signed(call, stream ? std::ungetc(bridge_int(call, 0), stream) : EOF);
 }
 
 // True when the length of fgets fits its buffer argument: not negative (as
@@ -166,19 +166,19 @@ static bool stream_line_room(const BridgeCall& call) {
 
 NodeRef builtin_fgets(BuiltinCall&& args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(args), "III")) return bridge_error();
+    if (!bridge_take(call, args, "III")) return bridge_error();
     char* buffer = stream_text_arg(call, 0) ? bridge_pointer<char>(call, 0) : nullptr;
     FILE* stream = buffer && stream_line_room(call) ? stream_arg(call, 2) : nullptr;
-    if (!stream) return bridge_address(nullptr);
-    return bridge_address(std::fgets(buffer, bridge_int(call, 1), stream));
+    if (!stream) return bridge_address(call, nullptr);
+    return bridge_address(call, std::fgets(buffer, bridge_int(call, 1), stream));
 }
 
 // fputc and putc: one byte to the stream argument.
 static NodeRef stream_write_byte(BuiltinCall&& args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(args), "II")) return bridge_error();
+    if (!bridge_take(call, args, "II")) return bridge_error();
     FILE* stream = stream_arg(call, 1);
-    return bridge_signed(stream ? std::fputc(bridge_int(call, 0), stream) : EOF);
+    return bridge_signed(call, stream ? std::fputc(bridge_int(call, 0), stream) : EOF);
 }
 
 NodeRef builtin_fputc(BuiltinCall&& args) { return stream_write_byte(std::move(args)); }
@@ -187,28 +187,28 @@ NodeRef builtin_putc(BuiltinCall&& args) { return stream_write_byte(std::move(ar
 
 NodeRef builtin_putchar(BuiltinCall&& args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(args), "I")) return bridge_error();
-    return bridge_signed(std::putchar(bridge_int(call, 0)));
+    if (!bridge_take(call, args, "I")) return bridge_error();
+    return bridge_signed(call, std::putchar(bridge_int(call, 0)));
 }
 
 NodeRef builtin_fputs(BuiltinCall&& args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(args), "II")) return bridge_error();
+    if (!bridge_take(call, args, "II")) return bridge_error();
     const char* text = stream_text_arg(call, 0);
     FILE* stream = text ? stream_arg(call, 1) : nullptr;
-    return bridge_signed(stream ? std::fputs(text, stream) : EOF);
+    return bridge_signed(call, stream ? std::fputs(text, stream) : EOF);
 }
 
 NodeRef builtin_puts(BuiltinCall&& args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(args), "T")) return bridge_error();
+    if (!bridge_take(call, args, "T")) return bridge_error();
     const char* text = stream_text_arg(call, 0);
-    return bridge_signed(text ? std::puts(text) : EOF);
+    return bridge_signed(call, text ? std::puts(text) : EOF);
 }
 
 NodeRef builtin_perror(BuiltinCall&& args) {
     BridgeCall call;
-    if (!bridge_take(call, std::move(args), "T")) return bridge_error();
+    if (!bridge_take(call, args, "T")) return bridge_error();
     // The host's perror may fail on the way (reopening a redirected standard
     // error) and change errno; the program sees what the call before left.
     int saved = errno;

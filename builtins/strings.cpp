@@ -9,7 +9,7 @@
 // names memory (bridge_is_address: not 0, a small or a negative integer):
 // no string lies there. False means "Z".
 static bool strings_take(BridgeCall& call, BuiltinCall&& args, const char* classes) {
-    if (!bridge_take(call, std::move(args), classes)) return false;
+    if (!bridge_take(call, args, classes)) return false;
     for (int k = 0; classes[k]; ++k)
         if (classes[k] == BRIDGE_TEXT && !bridge_is_address(call.word[k])) return false;
     return true;
@@ -45,20 +45,20 @@ static StringsDifference strings_compare(const u8* a, const u8* b, size_t limit,
 NodeRef builtin_strlen(BuiltinCall&& args) {
     BridgeCall call;
     if (!strings_take(call, std::move(args), "T")) return bridge_error();
-    return bridge_signed(i64(std::strlen(bridge_pointer<const char>(call, 0))));
+    return bridge_signed(call, i64(std::strlen(bridge_pointer<const char>(call, 0))));
 }
 
 NodeRef builtin_strnlen(BuiltinCall&& args) {
     BridgeCall call;
     if (!strings_take(call, std::move(args), "TI")) return bridge_error();
-    return bridge_signed(i64(strnlen(bridge_pointer<const char>(call, 0), strings_count(call, 1))));
+    return bridge_signed(call, i64(strnlen(bridge_pointer<const char>(call, 0), strings_count(call, 1))));
 }
 
 NodeRef builtin_strcmp(BuiltinCall&& args) {
     BridgeCall call;
     if (!strings_take(call, std::move(args), "TT")) return bridge_error();
     StringsDifference d = strings_compare(strings_bytes(call, 0), strings_bytes(call, 1), SIZE_MAX, false);
-    return bridge_signed(strings_sign(d.a, d.b));
+    return bridge_signed(call, strings_sign(d.a, d.b));
 }
 
 NodeRef builtin_strncmp(BuiltinCall&& args) {
@@ -66,14 +66,14 @@ NodeRef builtin_strncmp(BuiltinCall&& args) {
     if (!strings_take(call, std::move(args), "TTI")) return bridge_error();
     StringsDifference d =
         strings_compare(strings_bytes(call, 0), strings_bytes(call, 1), strings_count(call, 2), false);
-    return bridge_signed(strings_sign(d.a, d.b));
+    return bridge_signed(call, strings_sign(d.a, d.b));
 }
 
 NodeRef builtin_strcasecmp(BuiltinCall&& args) {
     BridgeCall call;
     if (!strings_take(call, std::move(args), "TT")) return bridge_error();
     StringsDifference d = strings_compare(strings_bytes(call, 0), strings_bytes(call, 1), SIZE_MAX, true);
-    return bridge_signed(d.a - d.b);
+    return bridge_signed(call, d.a - d.b);
 }
 
 NodeRef builtin_strncasecmp(BuiltinCall&& args) {
@@ -82,14 +82,14 @@ NodeRef builtin_strncasecmp(BuiltinCall&& args) {
     i64 n = bridge_i64(call, 2);
     size_t limit = n >= 0 && n <= INT_MAX ? size_t(n) : SIZE_MAX;  // outside the host's range: no bound
     StringsDifference d = strings_compare(strings_bytes(call, 0), strings_bytes(call, 1), limit, true);
-    return bridge_signed(d.a - d.b);
+    return bridge_signed(call, d.a - d.b);
 }
 
 // The answer of a search whose result points into the first text: the
 // flattened data leaf behind it, if any, must outlive the call.
 static NodeRef strings_found(BridgeCall& call, const char* found) {
     if (found) bridge_pin_text(call, 0);
-    return bridge_address(found);
+    return bridge_address(call, found);
 }
 
 NodeRef builtin_strchr(BuiltinCall&& args) {
@@ -119,5 +119,5 @@ NodeRef builtin_strpbrk(BuiltinCall&& args) {
 NodeRef builtin_strspn(BuiltinCall&& args) {
     BridgeCall call;
     if (!strings_take(call, std::move(args), "TT")) return bridge_error();
-    return bridge_signed(i64(std::strspn(bridge_pointer<const char>(call, 0), bridge_pointer<const char>(call, 1))));
+    return bridge_signed(call, i64(std::strspn(bridge_pointer<const char>(call, 0), bridge_pointer<const char>(call, 1))));
 }

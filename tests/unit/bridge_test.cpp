@@ -59,7 +59,8 @@ TEST_F(BridgeArguments, HoldsAnUnsharedArgumentThreeTimes) {
     NodeRef listed = leaf("[ab]");
     NodeRef app = node_make_app(leaf("f"), noderef_copy(listed));
     BridgeCall call;
-    ASSERT_TRUE(bridge_take(call, std::move(app), "T"));
+    BuiltinCall args(std::move(app));
+    ASSERT_TRUE(bridge_take(call, args, "T"));
     EXPECT_EQ(node_refcount(call.arg[0].node), 3u);
 }
 
@@ -116,7 +117,8 @@ TEST_F(BridgeConvert, IntegersWrapModulo2To64) {
     };
     for (const Case& c : cases) {
         BridgeCall call;
-        ASSERT_TRUE(bridge_take(call, apply("f", {c.term}), "I"));
+        BuiltinCall args(apply("f", {c.term}));
+        ASSERT_TRUE(bridge_take(call, args, "I"));
         EXPECT_EQ(call.word[0], c.word) << text(c.term);
         EXPECT_EQ(bridge_int(call, 0), c.as_int) << text(c.term);
     }
@@ -124,7 +126,8 @@ TEST_F(BridgeConvert, IntegersWrapModulo2To64) {
 
 TEST_F(BridgeConvert, NumbersTakeTheAbsoluteValue) {
     BridgeCall call;
-    ASSERT_TRUE(bridge_take(call, apply("f", {leaf("05"), leaf("K")}), "UU"));
+    BuiltinCall args(apply("f", {leaf("05"), leaf("K")}));
+    ASSERT_TRUE(bridge_take(call, args, "UU"));
     EXPECT_EQ(call.word[0], 5u);
     EXPECT_EQ(call.word[1], 0u);
 }
@@ -133,7 +136,8 @@ TEST_F(BridgeConvert, TextsPointIntoTheirOwnLeaves) {
     NodeRef p = post("abc"), empty = post(""), z = leaf("[ab]");
     char host[] = "host";
     BridgeCall call;
-    ASSERT_TRUE(bridge_take(call, apply("f", {p, empty, z, addr(host)}), "TTTT"));
+    BuiltinCall args(apply("f", {p, empty, z, addr(host)}));
+    ASSERT_TRUE(bridge_take(call, args, "TTTT"));
     EXPECT_EQ(bridge_pointer<const char>(call, 0), payload(p));
     EXPECT_STREQ(bridge_pointer<const char>(call, 1), "");
     EXPECT_EQ(bridge_pointer<const char>(call, 1), payload(empty));
@@ -144,7 +148,8 @@ TEST_F(BridgeConvert, TextsPointIntoTheirOwnLeaves) {
 
 TEST_F(BridgeConvert, DataPairsAreFlattenedAndHeldForTheCall) {
     BridgeCall call;
-    ASSERT_TRUE(bridge_take(call, apply("f", {zits_pair("[ab]", "[c]")}), "T"));
+    BuiltinCall args(apply("f", {zits_pair("[ab]", "[c]")}));
+    ASSERT_TRUE(bridge_take(call, args, "T"));
     ASSERT_NE(call.kept[0].node, nullptr);
     EXPECT_STREQ(bridge_pointer<const char>(call, 0), "[ab[c]]");
     EXPECT_EQ(bridge_pointer<const u8>(call, 0), leaf_bytes(call.kept[0].node));
@@ -152,7 +157,8 @@ TEST_F(BridgeConvert, DataPairsAreFlattenedAndHeldForTheCall) {
 
 TEST_F(BridgeConvert, RealsAndNaturals) {
     BridgeCall call;
-    ASSERT_TRUE(bridge_take(call, apply("f", {real(-2.25), leaf("7")}), "RN"));
+    BuiltinCall args(apply("f", {real(-2.25), leaf("7")}));
+    ASSERT_TRUE(bridge_take(call, args, "RN"));
     EXPECT_EQ(call.real[0], -2.25);
     EXPECT_EQ(call.word[1], 7u);
 }
@@ -161,12 +167,14 @@ TEST_F(BridgeTake, StopsAtTheFirstFailure) {
     // A real path fails first: the data pair after it is neither tested nor
     // flattened, and nothing is converted.
     BridgeCall call;
-    EXPECT_FALSE(bridge_take(call, apply("f", {real(1.0), zits_pair("[a]", "[b]")}), "TT"));
+    BuiltinCall args(apply("f", {real(1.0), zits_pair("[a]", "[b]")}));
+    EXPECT_FALSE(bridge_take(call, args, "TT"));
     EXPECT_EQ(call.kept[1].node, nullptr);
     EXPECT_EQ(call.word[0], 0u);
 
     BridgeCall second;
-    EXPECT_FALSE(bridge_take(second, apply("f", {leaf("5"), cray()}), "II"));
+    BuiltinCall args2(apply("f", {leaf("5"), cray()}));
+    EXPECT_FALSE(bridge_take(second, args2, "II"));
     EXPECT_EQ(second.word[0], 0u);  // tested, not converted
 }
 
@@ -174,12 +182,14 @@ TEST_F(BridgeTake, ReleasesEverythingOnEveryPath) {
     NodeRef a = leaf("[ab]");
     {
         BridgeCall call;
-        EXPECT_TRUE(bridge_take(call, apply("f", {a}), "T"));
+        BuiltinCall args(apply("f", {a}));
+        EXPECT_TRUE(bridge_take(call, args, "T"));
     }
     EXPECT_EQ(node_refcount(a.node), 1u);
     {
         BridgeCall call;
-        EXPECT_FALSE(bridge_take(call, apply("f", {a}), "R"));
+        BuiltinCall args2(apply("f", {a}));
+        EXPECT_FALSE(bridge_take(call, args2, "R"));
     }
     EXPECT_EQ(node_refcount(a.node), 1u);
 }
@@ -188,7 +198,8 @@ TEST_F(BridgePin, KeepsTheFlatLeafAfterTheCall) {
     const char* flat;
     {
         BridgeCall call;
-        ASSERT_TRUE(bridge_take(call, apply("f", {zits_pair("[xy]", "[z]")}), "T"));
+        BuiltinCall args(apply("f", {zits_pair("[xy]", "[z]")}));
+        ASSERT_TRUE(bridge_take(call, args, "T"));
         flat = bridge_pointer<const char>(call, 0);
         bridge_pin_text(call, 0);
         EXPECT_EQ(call.kept[0].node, nullptr);
@@ -199,7 +210,8 @@ TEST_F(BridgePin, KeepsTheFlatLeafAfterTheCall) {
 // Pins the flattened text of pair as a search result would; its address.
 const char* pin_pair(const NodeRef& pair) {
     BridgeCall call;
-    EXPECT_TRUE(bridge_take(call, apply("f", {pair}), "T"));
+    BuiltinCall args2(apply("f", {pair}));
+    EXPECT_TRUE(bridge_take(call, args2, "T"));
     bridge_pin_text(call, 0);
     return bridge_pointer<const char>(call, 0);
 }
@@ -416,15 +428,16 @@ TEST_F(BridgeStrayAddress, NoBridgeBuiltinFaultsOnStrayIntegers) {
 }
 
 TEST_F(BridgeResults, TextsOfEachClass) {
+    BridgeCall call;  // the machine's: every result a leaf
     struct Case {
         NodeRef result;
         const char* text;
     } cases[] = {
-        {bridge_signed(-1), "01"},
-        {bridge_signed(int(0x80000000u)), "02147483648"},
-        {bridge_signed(INT64_MIN), "09223372036854775808"},
-        {bridge_unsigned(~u64(0)), "18446744073709551615"},
-        {bridge_address(nullptr), "0"},
+        {bridge_signed(call, -1), "01"},
+        {bridge_signed(call, int(0x80000000u)), "02147483648"},
+        {bridge_signed(call, INT64_MIN), "09223372036854775808"},
+        {bridge_unsigned(call, ~u64(0)), "18446744073709551615"},
+        {bridge_address(call, nullptr), "0"},
         {bridge_unit(), "I"},
         {bridge_error(), "Z"},
         {bridge_truth(true), "K"},

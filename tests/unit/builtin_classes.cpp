@@ -12,10 +12,10 @@
 
 // bridge_take under the linker's --wrap: the probe's child records the
 // classes and refuses; everywhere else the call goes through unchanged.
-bool bridge_take_real(BridgeCall& call, BuiltinCall&& args, const char* classes) asm(
-    "__real__Z11bridge_takeR10BridgeCallO11BuiltinCallPKc");
-bool bridge_take_wrapped(BridgeCall& call, BuiltinCall&& args, const char* classes) asm(
-    "__wrap__Z11bridge_takeR10BridgeCallO11BuiltinCallPKc");
+bool bridge_take_real(BridgeCall& call, BuiltinCall& args, const char* classes) asm(
+    "__real__Z11bridge_takeR10BridgeCallR11BuiltinCallPKc");
+bool bridge_take_wrapped(BridgeCall& call, BuiltinCall& args, const char* classes) asm(
+    "__wrap__Z11bridge_takeR10BridgeCallR11BuiltinCallPKc");
 
 namespace {
 
@@ -34,8 +34,8 @@ void probe_write(int fd, const char* bytes, size_t n) {
 
 }  // namespace
 
-bool bridge_take_wrapped(BridgeCall& call, BuiltinCall&& args, const char* classes) {
-    if (probe_report_fd < 0) return bridge_take_real(call, std::move(args), classes);
+bool bridge_take_wrapped(BridgeCall& call, BuiltinCall& args, const char* classes) {
+    if (probe_report_fd < 0) return bridge_take_real(call, args, classes);
     // "=" marks a call of bridge_take, so an empty class string still counts.
     probe_write(probe_report_fd, "=", 1);
     probe_write(probe_report_fd, classes, std::strlen(classes));
