@@ -21,6 +21,7 @@
 #include "compile.h"
 #include "compiled.h"
 #include "errno_guard.h"
+#include "heads.h"
 #include "fail.h"
 #include "integer.h"
 #include "stack.h"
@@ -913,12 +914,31 @@ private:
                 if (int(n) == view.remaining) return apply_call(view, n, tail, final);
             } else if ((view.kind == HeadView::LAZY || view.kind == HeadView::TRUE) && int(n) < lazy_remaining(view)) {
                 return push_built(n, tail, final);
+            } else if (view.kind == HeadView::OTHER && data_head(head)) {
+                // The machine's contraction of the head and its first
+                // value; what it gives is applied to the rest.
+                pop();
+                size_t first = values_.size() - n;
+                Value a1 = values_[first];
+                for (size_t i = first; i + 1 < values_.size(); ++i) values_[i] = values_[i + 1];
+                values_.resize(values_.size() - 1);
+                NodeRef r = head_data_apply(box(head), box(a1));
+                if (--n == 0) return give(std::move(r), tail, final);
+                values_.push_back(value_from_node(std::move(r)));
+                continue;
             }
             // Anything else: the machine applies it.
             pop();
             NodeRef term = spine(box(head), n);
             return hand_over(std::move(term), tail, final);
         }
+    }
+
+    // Whether a head is data applied to one argument by the machine's own
+    // contraction: a small integer, or a node head_is_data tells.
+    static bool data_head(Value v) {
+        Node* n = value_node(v);
+        return (v.bits & 1) || (n != nullptr && head_is_data(n));
     }
 
     // A boxed record's term in place of the record (taken over).
@@ -1214,7 +1234,9 @@ private:
                 u8 byte = leaf_bytes(view.head_leaf)[0];
                 return take_block(site, {BlockPath::LAZY, m, nullptr, byte}, base, held, m, false, final);
             }
-            case HeadView::OTHER: break;
+            case HeadView::OTHER:
+                if (n == 1 && data_head(head)) return strict_path(site, base, final);
+                break;
             }
             return site_machine(site, base, final);
         }

@@ -82,3 +82,20 @@ NodeRef head_post_apply(NodeRef h) {
 NodeRef head_real_apply(NodeRef h, NodeRef g) {
     return node_make_app(real_to_bit_tree(std::move(h)), std::move(g));
 }
+
+bool head_is_data(const Node* h) {
+    if (!node_is_leaf(h)) return node_tag(h) == TAG_DATA;
+    u8 c = leaf_bytes(h)[0];
+    return c == '\n' || (c >= '0' && c <= '9') || c == '[' || c == '(' || c == ' ';
+}
+
+NodeRef head_data_apply(NodeRef h, NodeRef a1) {
+    if (!node_is_leaf(h.node)) return head_zits_apply(std::move(h), std::move(a1));
+    switch (leaf_bytes(h.node)[0]) {
+        case '[': return head_zits_apply(std::move(h), std::move(a1));
+        case '\n': return head_vector_apply(std::move(h), std::move(a1));
+        case '(': return head_post_apply(std::move(h));
+        case ' ': return head_real_apply(std::move(h), std::move(a1));
+        default: return head_number_apply(std::move(h));
+    }
+}

@@ -31,3 +31,12 @@ NodeRef head_post_apply(NodeRef h);
 
 // A real h applied to g: (bit-tree g), the tree of its 64 bits.
 NodeRef head_real_apply(NodeRef h, NodeRef g);
+
+// True when h is a data head: a vector, a number leaf, data (a data text or
+// pair), a byte string or a real.
+bool head_is_data(const Node* h);
+
+// A data head h applied to its one argument a1, by the rules above: what the
+// machine's contraction gives and what compiled code gives for the same
+// application.
+NodeRef head_data_apply(NodeRef h, NodeRef a1);

@@ -635,19 +635,9 @@ Contractum contract_focus(MachineContext& context, Frames& frames, NodeRef& focu
         }
         return contract_builtin(*named->builtin, focus);
     }
-    if (leaf && c == '\n') return {head_vector_apply(head, only_argument(args)), false};
+    if (head_is_data(h)) return {head_data_apply(head, only_argument(args)), false};
     if (leaf_is_char(h, '{')) return contract_strict_let(context, frames, args);
     if (leaf_is_char(h, '\\')) return contract_lambda(context, args);
-    if (leaf && c >= '0' && c <= '9') {
-        VORN_ASSERT(args.count() == 1);
-        return {head_number_apply(head), false};
-    }
-    if (node_tag(h) == TAG_DATA) return {head_zits_apply(head, only_argument(args)), false};
-    if (leaf && c == '(') {
-        VORN_ASSERT(args.count() == 1);
-        return {head_post_apply(head), false};
-    }
-    if (leaf && c == ' ') return {head_real_apply(head, only_argument(args)), false};
     if (leaf && c == ')') return cache_head_contract(head, only_argument(args), context.globals);
     if (leaf && c == ']') return contract_error_head(args);
     if (!named) named = &context.heads.lookup(h);
