@@ -922,7 +922,17 @@ private:
                 Value a1 = values_[first];
                 for (size_t i = first; i + 1 < values_.size(); ++i) values_[i] = values_[i + 1];
                 values_.resize(values_.size() - 1);
-                NodeRef r = head_data_apply(box(head), box(a1));
+                // Data applied to data is a data pair, a value the machine
+                // never contracts.
+                NodeRef h = box(head), x = box(a1);
+                node_compute_tag(x.node);
+                NodeRef r = node_tag(h.node) == TAG_DATA && node_tag(x.node) == TAG_DATA
+                                ? node_make_tagged_app(std::move(h), std::move(x))
+                                : head_data_apply(std::move(h), std::move(x));
+                if (!node_is_value(r.node) && !reduce(std::move(r), &r)) {
+                    *final = abort_run(std::move(r));
+                    return Step::ABORTED;
+                }
                 if (--n == 0) return give(std::move(r), tail, final);
                 values_.push_back(value_from_node(std::move(r)));
                 continue;

@@ -87,6 +87,10 @@ static NodeRef cray_with_room(NodeRef c, u64 count) {
     i64 bytes = i64(1 + 8 * count);
     if (leaf_text_fits(c.node, bytes)) return c;
     i64 used = i64(1 + 8 * node_aux(c.node));
+    if (leaf_may_regrow(c.node, nullptr)) {
+        c.node = leaf_regrow(c.node, used, leaf_growth_room(bytes));
+        return c;
+    }
     Node* block = leaf_new_unwritten_room(used, leaf_growth_room(bytes));
     std::memcpy(leaf_bytes(block), leaf_bytes(c.node), size_t(used));
     block->header = c.node->header & ~REFCOUNT_MAX;

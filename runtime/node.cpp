@@ -573,6 +573,35 @@ Node* leaf_new_unwritten_room(i64 n, i64 room) { return leaf_block_new(n, n, roo
 
 bool leaf_text_fits(const Node* leaf, i64 n) { return leaf_block_bytes(n) <= leaf_block_usable(leaf); }
 
+bool leaf_may_regrow(const Node* leaf, const u8* bytes) {
+    const u8* block = reinterpret_cast<const u8*>(leaf);
+    return node_refcount(leaf) == 1 && !(bytes >= block && bytes < block + leaf_block_usable(leaf));
+}
+
+Node* leaf_regrow(Node* leaf, i64 n, i64 room) {
+    VORN_ASSERT(node_refcount(leaf) == 1);
+    size_t bytes = leaf_block_bytes(room);
+    size_t usable = leaf_block_usable(leaf);
+    if (bytes <= usable) return leaf;
+    if (leaf_arena_class(leaf) >= 0 || bytes <= LEAF_CLASS_BYTES[LEAF_CLASSES - 1]) {
+        Node* grown = leaf_block_alloc(bytes, sizeof(u64) + size_t(n));
+        std::memcpy(grown, leaf, sizeof(u64) + size_t(n));
+        if (u64(n) >= AUX_LIMIT) leaf_set_text_length(grown, n);
+        leaf_block_free(leaf);
+        return grown;
+    }
+    // The long length word goes to the new block's end; its old place is
+    // text area again.
+    if (u64(n) >= AUX_LIMIT) std::memset(leaf_long_length_slot(leaf, usable), 0, LONG_LENGTH_BYTES);
+    ErrnoGuard keep;
+    Node* grown = static_cast<Node*>(std::realloc(leaf, bytes));
+    if (grown == nullptr) fail_out_of_memory(bytes);
+    size_t grown_usable = malloc_usable_size(grown);
+    std::memset(reinterpret_cast<u8*>(grown) + usable, 0, grown_usable - usable);
+    if (u64(n) >= AUX_LIMIT) leaf_set_text_length(grown, n);
+    return grown;
+}
+
 i64 leaf_growth_room(i64 n) { return n + n / 2 + 16; }
 
 void leaf_text_resize(Node* leaf, i64 old_n, i64 n) {

@@ -190,6 +190,16 @@ bool leaf_text_fits(const Node* leaf, i64 n);
 // so that growing one piece at a time copies each byte a bounded number of
 // times in all.
 i64 leaf_growth_room(i64 n);
+// A leaf that nothing but its caller holds (a count of 1), with its text of
+// n bytes, in a block that holds a text of room bytes: the same leaf when
+// its block does, else the leaf moved to a bigger block (the old address
+// is gone), zero past the text. A large block grows by the C library's
+// realloc, which moves a mapped block's pages rather than copying them, so
+// a text or array growing to many megabytes never needs room for two.
+Node* leaf_regrow(Node* leaf, i64 n, i64 room);
+// Whether leaf_regrow may move the leaf: nothing but its caller holds it,
+// and the bytes about to be added (or null) do not lie in its own block.
+bool leaf_may_regrow(const Node* leaf, const u8* bytes);
 // As leaf_new_unwritten(n), in a block that holds a text of room bytes
 // (room >= n), zero past the first n.
 Node* leaf_new_unwritten_room(i64 n, i64 room);

@@ -62,6 +62,10 @@ NodeRef post_grow_append(NodeRef p, const u8* bytes, i64 n) {
     i64 old_n;
     const u8* old = post_node_payload(p.node, &old_n);
     i64 size = post_header_size(old_n + n) + old_n + n;
+    if (!leaf_text_fits(p.node, size) && leaf_may_regrow(p.node, bytes)) {
+        Node* leaf = leaf_regrow(p.node, post_header_size(old_n) + old_n, leaf_growth_room(size));
+        p.node = leaf;
+    }
     if (leaf_text_fits(p.node, size)) {
         u8* end = post_resize(p.node, old_n + n);
         if (n > 0) std::memcpy(end, bytes, size_t(n));

@@ -102,6 +102,8 @@ Node* zits_new_unwritten(i64 n, u8** content) {
 NodeRef zits_grow_append(NodeRef z, const u8* bytes, i64 n) {
     i64 length = leaf_counted_length(z.node);
     i64 size = length + n;
+    if (!leaf_text_fits(z.node, size) && leaf_may_regrow(z.node, bytes))
+        z.node = leaf_regrow(z.node, length, leaf_growth_room(size));
     if (!leaf_text_fits(z.node, size)) {
         Node* leaf = leaf_new_unwritten_room(size, leaf_growth_room(size));
         std::memcpy(leaf_bytes(leaf), leaf_bytes(z.node), size_t(length - 1));

@@ -21,7 +21,7 @@
 // combinator of the prelude in every role, arrays and texts held twice and
 // changed through one holder, values written in place or copied by their
 // count through every kind of holder, addresses inside texts written
-// through and compared, loops over a size and chains of partial
+// through and compared, data applied as a function, loops over a size and chains of partial
 // applications built a level a step), varied at random; those about errno
 // and deep recursion carry a comment piece that asks run_diff to run them
 // also under address-space limits, and the loops and chains end on a line
@@ -1019,11 +1019,12 @@ std::string shape_marks(Random& rnd) {
     std::string defs;
     defs += "ca\\" + (rnd.chance(30) ? "`" + held : held) + ",\n";  // the held value itself marked, or not
     std::string at = "cz";
+    // leak, in a mark, keeps the run on the term machine, where the counts
+    // read are the same on both sides.
+    defs += "cz\\`(leak ca),\n";
     if (held[0] == '[' && rnd.chance(50)) {  // the address of a byte of the text: its header is 9 bytes before
         defs += "cy\\`(strchr ca " + std::string(held == "[hello]" ? "104" : "97") + "),\n";
         at = "(cy-9)";
-    } else {
-        defs += "cz\\`(leak ca),\n";
     }
     const std::string reads[] = {"(refk " + at + ")%1048576", "refi " + at, "refh " + at};
     std::string read = reads[rnd.below(3)];
@@ -1643,6 +1644,29 @@ std::string shape_writes(Random& rnd) {
     return "a\\" + body + reads + probe + loops + "0" + probes.text() + ",\n" + defs + "size\\" + num(500 + rnd.below(501));
 }
 
+// Data applied as a function, in code: an array (cray n makes one of n
+// slots), a number, a data text or pair, a byte string and a real, each
+// given one, two or three values, directly, through a local, through a
+// function's parameter and as the value of a call, printed and probed.
+std::string shape_heads(Random& rnd) {
+    static const char* const DATA[] = {"(cray 3)", "cray", "(cray/1/2)", "5", "05", "001", "0", "[ab]", "[]",
+                                       "([a]+[b])", "(init [ab])", "(init [])", "(real [1.5])", "(real 0)"};
+    static const char* const VALUES[] = {"2", "0", "01", "K", "H", "V", "(x\\y\\J x y)", "Z", "G", "[c]", "(B I)",
+                                         "(plus 1)", "3000000000"};
+    std::vector<std::string> shows;
+    for (int i = 2 + rnd.below(4); i > 0; i--) {
+        std::string d = rnd.pick(DATA), applied;
+        for (int k = 1 + rnd.below(3); k > 0; k--) applied += std::string(" ") + rnd.pick(VALUES);
+        switch (rnd.below(4)) {
+        case 0: shows.push_back(d + applied); break;
+        case 1: shows.push_back("h{" + d + "}h" + applied); break;
+        case 2: shows.push_back("ap " + d + applied); break;
+        default: shows.push_back("(mk " + num(rnd.below(4)) + ")" + applied); break;
+        }
+    }
+    return main_printing(shows, "0", &rnd) + ",\nap\\f\\f,\nmk\\n\\n<1?(cray 2)?(n<2?[xy]?(n<3?(init [z])?7))";
+}
+
 // Addresses inside a text: the string searches' answers written through
 // (refl) into a text that a let, a constant and the program text share,
 // and every holder read after; their offsets one from another; and the end
@@ -1755,7 +1779,7 @@ struct Shape {
 };
 
 const Shape SHAPES[] = {
-    {"typed", typed_program, 21},       {"shadow", shape_shadow, 4},
+    {"typed", typed_program, 19},       {"shadow", shape_shadow, 4},
     {"closure", shape_closure, 2},      {"lazy", shape_lazy, 2},
     {"marks", shape_marks, 2},          {"errno", shape_errno_limited, 2},
     {"deep", shape_deep_limited, 2},    {"choice", shape_choice, 2},
@@ -1764,6 +1788,7 @@ const Shape SHAPES[] = {
     {"combinators", shape_combinators, 4},   {"chain", shape_chain, 2},
     {"holders", shape_holders, 4},      {"grow", shape_grow, 2},
     {"writes", shape_writes, 3},        {"addresses", shape_addresses, 2},
+    {"heads", shape_heads, 2},
 };
 
 // Program index of the seed: a pinned one, else one of the shape named only
