@@ -121,6 +121,12 @@ TextPiece text_piece(const NodeRef& x) {
     }
     if (k == VALUE_KIND_ZITS && node_is_leaf(x.node) && leaf_counted_length(x.node) >= 2)
         return TextPiece{leaf_bytes(x.node) + 1, leaf_counted_length(x.node) - 2, RtString(nullptr)};
+    // A number written the way it prints (every integer a builtin makes) is
+    // its own text.
+    if (k == VALUE_KIND_HINT && node_is_leaf(x.node)) {
+        i64 n = leaf_counted_length(x.node);
+        if (number_text_is_canonical(leaf_bytes(x.node), n)) return TextPiece{leaf_bytes(x.node), n, RtString(nullptr)};
+    }
     TextPiece piece{nullptr, 0, plus_text(x)};
     piece.bytes = string_bytes(piece.keep);
     piece.length = string_length(piece.keep);

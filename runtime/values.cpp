@@ -22,12 +22,15 @@ ValueKind value_kind(NodeRef v) {
     const Node* n = v.node;
     if (node_is_leaf(n)) {
         // Reals, byte strings and arrays may be large: never walk them for a tag.
-        switch (leaf_bytes(n)[0]) {
+        const u8* text = leaf_bytes(n);
+        switch (text[0]) {
             case ' ': return VALUE_KIND_REAL;
             case '(': return VALUE_KIND_POST;
             case 0x0A: return VALUE_KIND_CRAY;
             default: break;
         }
+        // A digit leaf is a number whatever its tag.
+        if (byte_is_decimal_digit(text[0])) return text[0] == '0' && text[1] == '0' ? VALUE_KIND_NUMB : VALUE_KIND_HINT;
     }
     term_compute_tag(noderef_copy(v));
     if (node_tag(n) == TAG_DATA) return VALUE_KIND_ZITS;
