@@ -512,6 +512,7 @@ bool small_pair(const BuiltinCall& args, i64* a, i64* b) {
 
 bool arith_small_integer(const Node* t, i64* out) {
     if (!node_is_leaf(t)) return false;
+    if (integer_kept_value(t, out)) return true;
     // A digit leaf records its length, which also tells a text holding a NUL
     // byte (whose recorded length is longer than its digits).
     const u8* text = leaf_bytes(t);

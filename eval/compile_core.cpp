@@ -619,7 +619,7 @@ Closure* shape_static_closure(Run& run, Node* lambda) {
 
 Run::~Run() {
     for (auto& entry : static_closures) value_release(value_of_closure(entry.second));
-    node_release(last_box);
+    for (Node* box : boxes) node_release(box);
 }
 
 namespace {

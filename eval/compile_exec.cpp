@@ -45,17 +45,19 @@ Node* closure_term(Run& run, Closure* c);
     Node* leaf = made.node;
     made.node = nullptr;
     node_set_arity(leaf, 1);  // the tag of every digit leaf, set now: it is sure to be read
+    integer_keep_value(leaf, number);  // read again without a parse wherever it is stored
     return leaf;
 }
 
-// The same, the leaf boxed last when it was for the same integer (see
-// Run::last_box).
+// The same, the leaf boxed before for the same integer when the run keeps
+// it (see Run::boxes).
 [[gnu::noinline]] Node* small_box_again(Run& run, i64 number) {
-    Node* kept = run.last_box;
-    if (kept == nullptr || run.last_box_number != number) {
+    size_t slot = size_t(number) & (Run::BOXES - 1);
+    Node*& kept = run.boxes[slot];
+    if (kept == nullptr || run.box_numbers[slot] != number) {
         node_release(kept);
-        kept = run.last_box = small_box(number);
-        run.last_box_number = number;
+        kept = small_box(number);
+        run.box_numbers[slot] = number;
     }
     node_retain(kept);
     return kept;
@@ -79,7 +81,7 @@ Node* closure_term(Run& run, Closure* c);
 // The values boxed for one term, each taken over: an integer the term
 // holds in several places is one leaf in all of them, as substitution puts
 // one leaf wherever its letter stood. Unless fresh, a new one is the leaf
-// boxed last for the same integer when it was (see Run::last_box).
+// boxed before for the same integer when the run keeps it (see Run::boxes).
 class TermBoxes {
 public:
     TermBoxes(Run& run, bool fresh) : run_(run), fresh_(fresh) {}

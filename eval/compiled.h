@@ -424,12 +424,14 @@ struct Run {
     std::vector<Node*> hole_scratch;
     std::vector<std::pair<Node*, int>> walk_scratch;
     std::vector<Node*> walk_nodes;
-    // The digit leaf boxed last for a small integer (one reference), but
-    // by a spine code builds: values handed to the machine or to a builtin
-    // again and again share it, as substitution shares one leaf. Numbers
-    // are compared by value, so no program can tell.
-    Node* last_box = nullptr;
-    i64 last_box_number = 0;
+    // Digit leaves boxed for small integers (one reference each), by the
+    // integer's low bits; but by a spine code builds: values handed to the
+    // machine or to a builtin, or stored, again and again share them, as
+    // substitution shares one leaf. Numbers are compared by value, so no
+    // program can tell.
+    static constexpr size_t BOXES = 1024;
+    Node* boxes[BOXES] = {};
+    i64 box_numbers[BOXES] = {};
     const BuiltinEntry* arith_entries[10] = {};
 };
 

@@ -136,6 +136,7 @@ IntValue require_value(const NodeRef& t) {
 bool to_i64(const Node* t, i64* out) {
     u128 low;
     if (node_is_leaf(t)) {
+        if (integer_kept_value(t, out)) return true;
         i64 len;
         const u8* p = raw_text(t, &len);
         if (p[0] == 'K' || (p[0] == '0' && len == 1)) {
@@ -190,6 +191,28 @@ bool integer_try_value(const NodeRef& t, IntValue* v) {
     v->nonnegative = big_bit(n, 1);
     v->mag = dec_from_big(big_shr(n, 2));
     if (dec_is_zero(v->mag)) v->nonnegative = true;
+    return true;
+}
+
+// Where a short digit leaf keeps its value: a mark in the last byte of the
+// first half of its text area (past the text's 0), the value in the second.
+static constexpr i64 KEPT_TEXT_MAX = 6;
+static constexpr u8 KEPT_MARK = 0xFF;
+static constexpr size_t KEPT_BLOCK_BYTES = sizeof(u64) + 16;
+
+void integer_keep_value(Node* leaf, i64 v) {
+    if (node_aux(leaf) > u64(KEPT_TEXT_MAX) || leaf_block_usable(leaf) < KEPT_BLOCK_BYTES) return;
+    u8* text = leaf_bytes(leaf);
+    text[7] = KEPT_MARK;
+    std::memcpy(text + 8, &v, sizeof v);
+}
+
+bool integer_kept_value(const Node* leaf, i64* v) {
+    const u8* text = leaf_bytes(leaf);
+    // aux is a digit leaf's length; past a short one's 0 every byte is
+    // clear but for a kept value.
+    if (text[7] != KEPT_MARK || text[0] < '0' || text[0] > '9' || node_aux(leaf) > u64(KEPT_TEXT_MAX)) return false;
+    std::memcpy(v, text + 8, sizeof *v);
     return true;
 }
 

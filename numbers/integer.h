@@ -24,6 +24,16 @@ RtString integer_text(NodeRef t);
 // The digit leaf of v ("042" for -42).
 NodeRef integer_make_leaf(i64 v);
 
+// A digit leaf of at most six bytes may keep its value past its text, in
+// the second half of its block, for a caller that stores integers and reads
+// them again: integer_keep_value writes it into such a leaf (one just made,
+// whose text nothing will change; a block too small keeps nothing), and
+// integer_kept_value reads it back, true only for a leaf that keeps one. No
+// byte of the text changes, and a leaf whose text is longer, or that was
+// made any other way, reads as before.
+void integer_keep_value(Node* leaf, i64 v);
+bool integer_kept_value(const Node* leaf, i64* v);
+
 // The digit leaf of v, "%llu".
 NodeRef integer_make_leaf_u64(u64 v);
 

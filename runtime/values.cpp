@@ -29,8 +29,11 @@ ValueKind value_kind(NodeRef v) {
             case 0x0A: return VALUE_KIND_CRAY;
             default: break;
         }
-        // A digit leaf is a number whatever its tag.
-        if (byte_is_decimal_digit(text[0])) return text[0] == '0' && text[1] == '0' ? VALUE_KIND_NUMB : VALUE_KIND_HINT;
+        // A digit leaf is a number (its tag cached all the same).
+        if (byte_is_decimal_digit(text[0])) {
+            node_compute_tag(const_cast<Node*>(n));
+            return text[0] == '0' && text[1] == '0' ? VALUE_KIND_NUMB : VALUE_KIND_HINT;
+        }
     }
     term_compute_tag(noderef_copy(v));
     if (node_tag(n) == TAG_DATA) return VALUE_KIND_ZITS;
