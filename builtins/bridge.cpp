@@ -131,8 +131,8 @@ void bridge_pin_sweep() {
 }  // namespace
 
 // The bytes of a text argument from its C address on; -1 for an integer.
-static i64 bridge_text_length(const NodeRef& arg, const NodeRef& flat) {
-    if (flat.node) return leaf_node_byte_length(flat.node);  // a data pair, flattened
+static i64 bridge_text_length(const NodeRef& arg, const Node* flat) {
+    if (flat) return leaf_node_byte_length(flat);  // a data pair, flattened
     switch (value_kind(noderef_copy(arg))) {
         case VALUE_KIND_POST: {
             i64 length = 0;
@@ -150,25 +150,31 @@ static i64 bridge_text_length(const NodeRef& arg, const NodeRef& flat) {
 // text: the call uses that copy, so that addresses into the pair stay in one
 // copy however often it is searched or parsed.
 static void bridge_reuse_pinned(BridgeCall& call, int k) {
-    const Node* pinned = bridge_pin_find(call.arg[k].node, call.kept[k].node);
+    const Node* pinned = bridge_pin_find(call.arg[k], call.kept[k]);
     if (!pinned) return;
-    call.kept[k] = noderef_wrap(const_cast<Node*>(pinned));
+    node_retain(const_cast<Node*>(pinned));
+    node_release(call.kept[k]);
+    call.kept[k] = const_cast<Node*>(pinned);
     call.word[k] = u64(reinterpret_cast<uintptr_t>(leaf_bytes(pinned)));
 }
 
 // Argument k's C value; its test has passed.
 static void bridge_convert(BridgeCall& call, char cls, int k) {
-    const NodeRef& arg = call.arg[k];
+    NodeRef arg = noderef_wrap(call.arg[k]);
     switch (cls) {
         case BRIDGE_INTEGER:
         case BRIDGE_NATURAL:
             call.word[k] = u64(integer_to_i64(noderef_copy(arg)));
             break;
-        case BRIDGE_TEXT:
-            call.word[k] = value_to_c_argument(noderef_copy(arg), call.kept[k]);
-            if (call.kept[k].node) bridge_reuse_pinned(call, k);
+        case BRIDGE_TEXT: {
+            NodeRef flat = nullptr;
+            call.word[k] = value_to_c_argument(noderef_copy(arg), flat);
+            call.kept[k] = flat.node;
+            flat.node = nullptr;
+            if (call.kept[k]) bridge_reuse_pinned(call, k);
             call.text_length[k] = bridge_text_length(arg, call.kept[k]);
             break;
+        }
         case BRIDGE_REAL:
             term_require_real(noderef_copy(arg));
             call.real[k] = real_leaf_value(arg);
@@ -188,6 +194,10 @@ static bool bridge_test_small(char cls, i64 v) {
 // Its C value: the value, or for a number its magnitude.
 static u64 bridge_convert_small(char cls, i64 v) { return cls == BRIDGE_NUMBER && v < 0 ? 0 - u64(v) : u64(v); }
 
+BridgeCall::~BridgeCall() {
+    for (int k = 0; k < count; ++k) node_release(kept[k]);
+}
+
 bool bridge_take(BridgeCall& call, BuiltinCall& args, const char* classes) {
     int n = int(std::strlen(classes));
     VORN_ASSERT(n <= BRIDGE_MAX_ARGS);
@@ -196,13 +206,14 @@ bool bridge_take(BridgeCall& call, BuiltinCall& args, const char* classes) {
     i64 small[BRIDGE_MAX_ARGS];
     for (int k = 0; k < n; ++k) {
         call.text_length[k] = -1;
-        if (const Node* node = call_peek(args, k, n, &small[k])) call.arg[k] = noderef_wrap(const_cast<Node*>(node));
+        call.kept[k] = nullptr;
+        call.arg[k] = const_cast<Node*>(call_peek(args, k, n, &small[k]));
     }
     for (int k = 0; k < n; ++k)
-        if (call.arg[k].node ? !bridge_test(classes[k], call.arg[k]) : !bridge_test_small(classes[k], small[k]))
+        if (call.arg[k] ? !bridge_test(classes[k], noderef_wrap(call.arg[k])) : !bridge_test_small(classes[k], small[k]))
             return false;
     for (int k = 0; k < n; ++k) {
-        if (call.arg[k].node)
+        if (call.arg[k])
             bridge_convert(call, classes[k], k);
         else
             call.word[k] = bridge_convert_small(classes[k], small[k]);
@@ -246,12 +257,13 @@ bool bridge_text_holds(const BridgeCall& call, int k, u64 count) {
 }
 
 void bridge_pin_text(BridgeCall& call, int k) {
-    NodeRef flat = std::move(call.kept[k]);
-    if (!flat.node || bridge_pin_find(call.arg[k].node, flat.node) == flat.node) return;
+    NodeRef flat(call.kept[k]);
+    call.kept[k] = nullptr;
+    if (!flat.node || bridge_pin_find(call.arg[k], flat.node) == flat.node) return;
     BridgePins& pins = bridge_pins();
     if (pins.by_source.size() >= pins.sweep_count || pins.bytes >= pins.sweep_bytes) bridge_pin_sweep();
     pins.bytes += leaf_node_byte_length(flat.node);
-    pins.by_source.emplace(call.arg[k].node, BridgePin{noderef_copy(call.arg[k]), std::move(flat)});
+    pins.by_source.emplace(call.arg[k], BridgePin{noderef_wrap(call.arg[k]), std::move(flat)});
 }
 
 i64 bridge_pinned_count() { return i64(bridge_pins().by_source.size()); }
@@ -275,7 +287,9 @@ static const BuiltinCall& bridge_caller(const BridgeCall& call) {
     return call.args ? *call.args : NO_CALLER;
 }
 
-NodeRef bridge_signed(const BridgeCall& call, i64 value) { return bridge_signed(bridge_caller(call), value); }
+NodeRef bridge_signed(const BridgeCall& call, i64 value) {
+    return call.args ? call_integer(*call.args, value) : integer_make_leaf(value);
+}
 
 NodeRef bridge_unsigned(const BridgeCall& call, u64 value) { return bridge_unsigned(bridge_caller(call), value); }
 

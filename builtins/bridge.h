@@ -29,21 +29,24 @@ inline constexpr char BRIDGE_NUMBER = 'U';
 // The most arguments a builtin takes.
 inline constexpr int BRIDGE_MAX_ARGS = 7;
 
-// One builtin call: its arguments (see call.h) and a handle on each node
-// argument, with the C values once converted. The call holds its arguments
-// until the builtin returns and this holds its handles until it goes out of
-// scope, so text addresses stay valid for the host call and the handles are
-// released on every path. A data pair in a text place is
+// One builtin call: its arguments (see call.h), with the C values once
+// converted. The call holds its arguments until the builtin returns, so
+// text addresses stay valid for the host call. A data pair in a text place is
 // flattened into kept[k] (or given its pinned copy), which is held as long
 // as the call (or pinned, see bridge_pin_text).
 struct BridgeCall {
+    BridgeCall() = default;
+    BridgeCall(const BridgeCall&) = delete;
+    BridgeCall& operator=(const BridgeCall&) = delete;
+    ~BridgeCall();
     const BuiltinCall* args = nullptr;  // the builtin's call, which outlives this
     int count = 0;
-    // A handle on argument k; null for a small integer the caller held
-    // unboxed, which only the integer, natural, text and number classes
-    // take (as its value).
-    NodeRef arg[BRIDGE_MAX_ARGS]{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
-    NodeRef kept[BRIDGE_MAX_ARGS]{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    // Argument k, borrowed from the call, which holds it; null for a small
+    // integer the caller held unboxed, which only the integer, natural,
+    // text and number classes take (as its value).
+    Node* arg[BRIDGE_MAX_ARGS];
+    // One reference each, or null; set by bridge_take for the arguments taken.
+    Node* kept[BRIDGE_MAX_ARGS];
     // The C values, set for the arguments taken: word[k] for every class
     // but the real (0 until converted), real[k] for it.
     u64 word[BRIDGE_MAX_ARGS] = {};

@@ -25,21 +25,13 @@ BuiltinCall& BuiltinCall::operator=(BuiltinCall&& other) noexcept {
     return *this;
 }
 
-BuiltinCall::~BuiltinCall() { call_release(*this); }
-
-void call_release(BuiltinCall& call) {
+void call_release_all(BuiltinCall& call) {
     call.app = nullptr;
     for (int k = 0; k < call.count; ++k) {
         node_release(call.nodes[k]);
         call.nodes[k] = nullptr;
     }
     call.count = 0;
-}
-
-// The pair of app whose right child is argument k of n.
-static const Node* call_pair(const Node* app, int k, int n) {
-    for (int step = n - 1; step > k; --step) app = pair_left(app);
-    return app;
 }
 
 void call_arguments(const BuiltinCall& call, int n, NodeRef* out) {
@@ -50,12 +42,6 @@ NodeRef call_argument(const BuiltinCall& call, int k, int n) {
     i64 small = 0;
     if (const Node* node = call_peek(call, k, n, &small)) return noderef_wrap(const_cast<Node*>(node));
     return call.box ? NodeRef(call.box(call.context, small)) : integer_make_leaf(small);
-}
-
-const Node* call_peek(const BuiltinCall& call, int k, int n, i64* small) {
-    if (call.app.node) return pair_right(call_pair(call.app.node, k, n));
-    *small = call.smalls[k];
-    return call.nodes[k];
 }
 
 bool call_small(const BuiltinCall& call, int k, int n, i64* out) {

@@ -28,7 +28,7 @@ struct BuiltinCall {
     BuiltinCall(const BuiltinCall&) = delete;
     BuiltinCall& operator=(const BuiltinCall&) = delete;
     BuiltinCall& operator=(BuiltinCall&& other) noexcept;
-    ~BuiltinCall();
+    inline ~BuiltinCall();
 
     NodeRef app{nullptr};  // null for a call on values
     int count = 0;         // a call on values: how many
@@ -54,7 +54,14 @@ NodeRef call_argument(const BuiltinCall& call, int k, int n);
 
 // Argument k (0-based) of the n the builtin takes, borrowed: null for a
 // small integer held unboxed (then *small is its value).
-const Node* call_peek(const BuiltinCall& call, int k, int n, i64* small);
+inline const Node* call_peek(const BuiltinCall& call, int k, int n, i64* small) {
+    if (const Node* app = call.app.node) {
+        for (int step = n - 1; step > k; --step) app = pair_left(app);
+        return pair_right(app);
+    }
+    *small = call.smalls[k];
+    return call.nodes[k];
+}
 
 // True when argument k of n is an integer that fits the arithmetic
 // builtins' short way (at most 18 digits), with its value in *out: a small
@@ -64,7 +71,12 @@ bool call_small(const BuiltinCall& call, int k, int n, i64* out);
 // Drops what the call holds (the application, or the values): a builtin
 // that changes or takes over an argument it alone holds lets go of it
 // first, keeping its own handle.
-void call_release(BuiltinCall& call);
+void call_release_all(BuiltinCall& call);
+inline void call_release(BuiltinCall& call) {
+    if (call.app.node != nullptr || call.count != 0) call_release_all(call);
+}
+
+inline BuiltinCall::~BuiltinCall() { call_release(*this); }
 
 // True when leaf v, an argument of the call on which the builtin holds a
 // handle of its own, is held by nothing but the call (the pair that applies

@@ -167,9 +167,16 @@ static NodeRef look_real(const NodeRef& v, i64 i) {
 }
 
 NodeRef builtin_look(BuiltinCall&& args) {
-    NodeRef v = call_argument(args, 0, 2);
     i64 i;
     if (!view_index_argument(args, 1, 2, &i)) return bridge_error();
+    i64 small = 0;
+    const Node* held = call_peek(args, 0, 2, &small);
+    if (held != nullptr && node_is_leaf(held) && leaf_bytes(held)[0] == 0x0A) {  // an array, read where it lies
+        if (!view_index_bounded(i64(node_aux(held)), &i)) return bridge_error();
+        Node* element = leaf_vector_slot(held, u64(i));
+        return element ? noderef_wrap(element) : bridge_error();
+    }
+    NodeRef v = call_argument(args, 0, 2);
     ValueKind kind = value_kind(noderef_copy(v));
     if (kind == VALUE_KIND_HINT || kind == VALUE_KIND_NUMB) return look_number(v, i);
     if (kind == VALUE_KIND_REAL) return look_real(v, i);
@@ -262,10 +269,13 @@ static NodeRef cork_real(const NodeRef& v, i64 i, const NodeRef& x) {
 }
 
 NodeRef builtin_cork(BuiltinCall&& args) {
-    NodeRef v = call_argument(args, 0, 3);
     i64 i;
     if (!view_index_argument(args, 1, 3, &i)) return bridge_error();
-    ValueKind kind = value_kind(noderef_copy(v));
+    i64 small = 0;
+    const Node* held = call_peek(args, 0, 3, &small);
+    NodeRef v = call_argument(args, 0, 3);
+    ValueKind kind = held != nullptr && node_is_leaf(held) && leaf_bytes(held)[0] == 0x0A ? VALUE_KIND_CRAY
+                                                                                       : value_kind(noderef_copy(v));
     if (kind == VALUE_KIND_HINT || kind == VALUE_KIND_NUMB) return cork_number(v, i, call_argument(args, 2, 3));
     if (kind == VALUE_KIND_REAL) return cork_real(v, i, call_argument(args, 2, 3));
     if (kind == VALUE_KIND_CRAY) {

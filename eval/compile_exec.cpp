@@ -226,14 +226,16 @@ bool small_of(Value v, i64* out) {
 template <class T>
 class GrowStack {
 public:
-    GrowStack() : limit_(INITIAL), capacity_(INITIAL) {
+    GrowStack() : capacity_(INITIAL) {
         ErrnoGuard keep;
         void* p = mmap(nullptr, INITIAL * sizeof(T), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (p == MAP_FAILED) fail_out_of_memory(INITIAL * sizeof(T));
         data_ = static_cast<T*>(p);
+        top_ = data_;
+        limit_ = data_ + INITIAL;
         stack_held(0, INITIAL * sizeof(T));
         watch(true);
-        usable(limit_, capacity_, false);
+        usable(INITIAL, capacity_, false);
     }
     ~GrowStack() {
         watch(false);
@@ -245,25 +247,25 @@ public:
     GrowStack& operator=(const GrowStack&) = delete;
 
     [[gnu::always_inline]] void push_back(T v) {
-        if (size_ == limit_) grow(1);
-        data_[size_++] = v;
+        if (top_ == limit_) grow(1);
+        *top_++ = v;
     }
-    void pop_back() { --size_; }
-    T& back() { return data_[size_ - 1]; }
-    size_t size() const { return size_; }
+    void pop_back() { --top_; }
+    T& back() { return top_[-1]; }
+    size_t size() const { return size_t(top_ - data_); }
     // Only ever shrinks: the entries past n are gone (already released).
-    void resize(size_t n) { size_ = n; }
+    void resize(size_t n) { top_ = data_ + n; }
     // Makes room for k more entries above the top, left for the caller to
     // write.
     void open(size_t k) {
-        if (size_ + k > limit_) grow(k);
-        size_ += k;
+        if (size_t(limit_ - top_) < k) grow(k);
+        top_ += k;
     }
     // Makes room for k more entries above the top, each fill.
     void extend(size_t k, T fill) {
-        if (size_ + k > limit_) grow(k);
-        for (size_t i = 0; i < k; ++i) data_[size_ + i] = fill;
-        size_ += k;
+        if (size_t(limit_ - top_) < k) grow(k);
+        for (size_t i = 0; i < k; ++i) top_[i] = fill;
+        top_ += k;
     }
     T& operator[](size_t i) { return data_[i]; }
 
@@ -271,15 +273,15 @@ public:
     // back to the system, when they are more than KEEP entries' worth; they
     // read as zeros if touched again.
     [[gnu::noinline, gnu::cold]] void give_back() {
-        if (limit_ - size_ <= 2 * KEEP && !SANITIZED) return;
+        size_t size = this->size(), limit = size_t(limit_ - data_);
+        if (limit - size <= 2 * KEEP && !SANITIZED) return;
         ErrnoGuard keep;
         size_t page = size_t(sysconf(_SC_PAGESIZE));
-        uintptr_t from = (reinterpret_cast<uintptr_t>(data_ + size_ + KEEP) + page - 1) & ~(page - 1);
-        uintptr_t to = reinterpret_cast<uintptr_t>(data_ + limit_) & ~(page - 1);
+        uintptr_t from = (reinterpret_cast<uintptr_t>(data_ + size + KEEP) + page - 1) & ~(page - 1);
+        uintptr_t to = reinterpret_cast<uintptr_t>(data_ + limit) & ~(page - 1);
         if (from < to) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
-        size_t old = limit_;
-        limit_ = size_ + KEEP;
-        usable(limit_, old, false);
+        limit_ = data_ + size + KEEP;
+        usable(size + KEEP, limit, false);
     }
 
 private:
@@ -295,7 +297,7 @@ private:
 #endif
 
     [[gnu::noinline, gnu::cold]] void grow(size_t k) {
-        size_t old = limit_;
+        size_t size_ = size(), old = size_t(limit_ - data_);
         bool moved = size_ + k > capacity_;
         if (moved) {
             ErrnoGuard keep;
@@ -309,15 +311,17 @@ private:
             if (p == MAP_FAILED) fail_out_of_memory(larger * sizeof(T));
             stack_held(capacity_ * sizeof(T), larger * sizeof(T));
             data_ = static_cast<T*>(p);
+            top_ = data_ + size_;
             capacity_ = larger;
             watch(true);
         }
-        limit_ = std::min(capacity_, size_ + k + std::max(KEEP, INITIAL));
+        size_t limit = std::min(capacity_, size_ + k + std::max(KEEP, INITIAL));
+        limit_ = data_ + limit;
         if (moved)
-            usable(limit_, capacity_, false);
+            usable(limit, capacity_, false);
         else
-            usable(old, limit_, true);
-        if (limit_ > old) node_heap_trim((limit_ - old) * sizeof(T));
+            usable(old, limit, true);
+        if (limit > old) node_heap_trim((limit - old) * sizeof(T));
     }
 
     // LeakSanitizer looks for references on the heap and on threads'
@@ -344,9 +348,11 @@ private:
 #endif
     }
 
+    // The top and the limit are pointers, never integers, so that the
+    // compiler knows no entry stored aliases them.
     T* data_;
-    size_t size_ = 0;
-    size_t limit_;  // no entry at or above it was written since pages were last given back
+    T* top_;
+    T* limit_;  // no entry at or above it was written since pages were last given back
     size_t capacity_;
 };
 

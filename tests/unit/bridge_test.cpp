@@ -53,15 +53,16 @@ TEST_F(BridgeArguments, ReadsTheSpineRightToLeft) {
     call_arguments(bare, 0, nullptr);  // arity 0 reads nothing of a leaf
 }
 
-TEST_F(BridgeArguments, HoldsAnUnsharedArgumentThreeTimes) {
-    // The machine's argument list holds one reference, the applying pair one,
-    // and the builtin's own handle the third.
+TEST_F(BridgeArguments, BorrowsWhatTheCallHolds) {
+    // The machine's argument list holds one reference and the applying pair
+    // one; the bridge reads the argument where the call keeps it.
     NodeRef listed = leaf("[ab]");
     NodeRef app = node_make_app(leaf("f"), noderef_copy(listed));
     BridgeCall call;
     BuiltinCall args(std::move(app));
     ASSERT_TRUE(bridge_take(call, args, "T"));
-    EXPECT_EQ(node_refcount(call.arg[0].node), 3u);
+    EXPECT_EQ(call.arg[0], listed.node);
+    EXPECT_EQ(node_refcount(listed.node), 2u);
 }
 
 TEST_F(BridgeClasses, AcceptExactlyTheirTerms) {
@@ -150,9 +151,9 @@ TEST_F(BridgeConvert, DataPairsAreFlattenedAndHeldForTheCall) {
     BridgeCall call;
     BuiltinCall args(apply("f", {zits_pair("[ab]", "[c]")}));
     ASSERT_TRUE(bridge_take(call, args, "T"));
-    ASSERT_NE(call.kept[0].node, nullptr);
+    ASSERT_NE(call.kept[0], nullptr);
     EXPECT_STREQ(bridge_pointer<const char>(call, 0), "[ab[c]]");
-    EXPECT_EQ(bridge_pointer<const u8>(call, 0), leaf_bytes(call.kept[0].node));
+    EXPECT_EQ(bridge_pointer<const u8>(call, 0), leaf_bytes(call.kept[0]));
 }
 
 TEST_F(BridgeConvert, RealsAndNaturals) {
@@ -169,7 +170,7 @@ TEST_F(BridgeTake, StopsAtTheFirstFailure) {
     BridgeCall call;
     BuiltinCall args(apply("f", {real(1.0), zits_pair("[a]", "[b]")}));
     EXPECT_FALSE(bridge_take(call, args, "TT"));
-    EXPECT_EQ(call.kept[1].node, nullptr);
+    EXPECT_EQ(call.kept[1], nullptr);
     EXPECT_EQ(call.word[0], 0u);
 
     BridgeCall second;
@@ -202,7 +203,7 @@ TEST_F(BridgePin, KeepsTheFlatLeafAfterTheCall) {
         ASSERT_TRUE(bridge_take(call, args, "T"));
         flat = bridge_pointer<const char>(call, 0);
         bridge_pin_text(call, 0);
-        EXPECT_EQ(call.kept[0].node, nullptr);
+        EXPECT_EQ(call.kept[0], nullptr);
     }
     EXPECT_STREQ(flat, "[xy[z]]");  // still alive, held by the pin list
 }
