@@ -41,11 +41,8 @@ Node* closure_term(Run& run, Closure* c);
 
 // A small integer boxed as its digit leaf.
 [[gnu::noinline]] Node* small_box(i64 number) {
-    NodeRef made = integer_make_leaf(number);
-    Node* leaf = made.node;
-    made.node = nullptr;
+    Node* leaf = integer_small_leaf_kept(number);  // read again without a parse wherever it is stored
     node_set_arity(leaf, 1);  // the tag of every digit leaf, set now: it is sure to be read
-    integer_keep_value(leaf, number);  // read again without a parse wherever it is stored
     return leaf;
 }
 

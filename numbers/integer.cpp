@@ -315,6 +315,28 @@ NodeRef integer_make_leaf(i64 v) {
     return noderef_wrap(leaf);
 }
 
+Node* integer_small_leaf_kept(i64 v) {
+    u64 m = v < 0 ? 0 - u64(v) : u64(v);
+    int sign = v < 0 ? 1 : 0;
+    int n = sign + decimal_digits(m);
+    if (n >= int(LEAF_SMALL_AREA)) {
+        NodeRef made = integer_make_leaf(v);
+        Node* leaf = made.node;
+        made.node = nullptr;
+        return leaf;
+    }
+    u8 area[LEAF_SMALL_AREA] = {};
+    area[0] = '0';  // the sign, or overwritten by the first digit
+    write_digits(m, reinterpret_cast<char*>(area) + n);
+    if (n <= KEPT_TEXT_MAX) {
+        area[7] = KEPT_MARK;
+        std::memcpy(area + 8, &v, sizeof v);
+    }
+    Node* leaf = leaf_new_small(area, n);
+    node_retain(leaf);
+    return leaf;
+}
+
 NodeRef integer_make_leaf_u64(u64 v) {
     char buf[24];
     int n = std::snprintf(buf, sizeof buf, "%llu", (unsigned long long)v);

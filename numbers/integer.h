@@ -33,6 +33,9 @@ NodeRef integer_make_leaf(i64 v);
 // made any other way, reads as before.
 void integer_keep_value(Node* leaf, i64 v);
 bool integer_kept_value(const Node* leaf, i64* v);
+// The digit leaf of v (one reference, the caller's), keeping its value when
+// it is short: made at once in one small block where it fits one.
+Node* integer_small_leaf_kept(i64 v);
 
 // The digit leaf of v, "%llu".
 NodeRef integer_make_leaf_u64(u64 v);

@@ -25,21 +25,8 @@ constexpr ByteSet PREFIX_SET = byte_set_of(PREFIX_OPERATOR_CHARS);
 constexpr ByteSet ADJACENCY_SET = byte_set_of(ADJACENCY_BREAK_CHARS);
 constexpr ByteSet OPERATOR_NAME_SET = byte_set_of(OPERATOR_NAME_CHARS);
 
-// Digit values by byte, -1 outside the alphabet.
-constexpr std::array<int, 256> DIGIT64_VALUES = [] {
-    std::array<int, 256> values{};
-    values.fill(-1);
-    for (int v = 0; v < 64; ++v) values[u8(DIGIT64_ALPHABET[v])] = v;
-    return values;
-}();
-
 }  // namespace
 
-int digit64_value(u8 c) {
-    int v = DIGIT64_VALUES[c];
-    VORN_ASSERT(v >= 0);
-    return v;
-}
 
 bool char_is_operator(u8 c) { return INFIX_SET[c]; }
 bool char_is_prefix_operator(u8 c) { return PREFIX_SET[c]; }

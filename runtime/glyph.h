@@ -25,9 +25,22 @@ inline constexpr char ADJACENCY_BREAK_CHARS[] = "\n #%&'*+,-./:;<=>?@\\^|~!\"$`(
 // blanks, plus the wings (27 bytes).
 inline constexpr char OPERATOR_NAME_CHARS[] = "{,}~!@#$%^&*<>-|+/=\\.`'\":;?";
 
+// Digit values by byte, -1 outside the alphabet.
+inline constexpr struct Digit64Values {
+    signed char of[256];
+    constexpr Digit64Values() : of() {
+        for (int c = 0; c < 256; ++c) of[c] = -1;
+        for (int v = 0; v < 64; ++v) of[u8(DIGIT64_ALPHABET[v])] = static_cast<signed char>(v);
+    }
+} DIGIT64_VALUES;
+
 // The value 0..63 of c in DIGIT64_ALPHABET; any other byte is a fatal
 // assertion.
-int digit64_value(u8 c);
+inline int digit64_value(u8 c) {
+    int v = DIGIT64_VALUES.of[c];
+    VORN_ASSERT(v >= 0);
+    return v;
+}
 
 // True for the bytes of INFIX_OPERATOR_CHARS.
 bool char_is_operator(u8 c);

@@ -567,6 +567,22 @@ static Node* leaf_block_new(i64 n, i64 written, i64 room) {
     return leaf;
 }
 
+Node* leaf_new_small(const u8* area, i64 n) {
+    VORN_ASSERT(n >= 0 && n < i64(LEAF_SMALL_AREA));
+    static_assert(sizeof(u64) + LEAF_SMALL_AREA == LEAF_CLASS_BYTES[0]);
+    Node* leaf;
+    if (NODE_POOLS) {
+        leaf = leaf_arenas_allowed ? leaf_arena_new(0) : nullptr;
+        if (leaf == nullptr) leaf = leaf_pooled_new(0);
+    } else {
+        leaf = static_cast<Node*>(node_heap_block(LEAF_CLASS_BYTES[0]));
+    }
+    leaf->header = LEAF_BIT;
+    std::memcpy(leaf_bytes(leaf), area, LEAF_SMALL_AREA);
+    leaf_set_text_length(leaf, n);
+    return leaf;
+}
+
 Node* leaf_new_unwritten(i64 n) { return leaf_block_new(n, n, n); }
 
 Node* leaf_new_unwritten_room(i64 n, i64 room) { return leaf_block_new(n, n, room); }

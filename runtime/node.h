@@ -200,6 +200,14 @@ Node* leaf_regrow(Node* leaf, i64 n, i64 room);
 // Whether leaf_regrow may move the leaf: nothing but its caller holds it,
 // and the bytes about to be added (or null) do not lie in its own block.
 bool leaf_may_regrow(const Node* leaf, const u8* bytes);
+// The text area of the smallest leaf block: a text of up to 15 bytes and its
+// terminating 0.
+inline constexpr size_t LEAF_SMALL_AREA = 16;
+// A leaf whose text area is the LEAF_SMALL_AREA bytes at area, its text the
+// first n (n < 16; the bytes from n on must be 0, or whatever a maker of
+// such a leaf keeps past its text): made in one small block, as
+// leaf_new_from_bytes would make it.
+Node* leaf_new_small(const u8* area, i64 n);
 // As leaf_new_unwritten(n), in a block that holds a text of room bytes
 // (room >= n), zero past the first n.
 Node* leaf_new_unwritten_room(i64 n, i64 room);

@@ -96,6 +96,34 @@ TEST_F(BridgeClasses, AcceptExactlyTheirTerms) {
     }
 }
 
+// A small integer compiled code holds unboxed passes the classes its digit
+// leaf passes and converts to the same C value, and an integer result goes
+// back unboxed to a caller that takes one.
+TEST_F(BridgeClasses, UnboxedSmallIntegersAsTheirLeaves) {
+    for (i64 v : {i64(42), i64(-5), i64(0), i64(999999999999999999)}) {
+        for (char cls : std::string("ITRNU")) {
+            NodeRef as_leaf = integer_make_leaf(v);
+            BuiltinCall boxed(apply("f", {as_leaf}));
+            BuiltinCall unboxed;
+            unboxed.count = 1;
+            unboxed.nodes[0] = nullptr;
+            unboxed.smalls[0] = v;
+            BridgeCall a, b;
+            bool passes = bridge_take(a, boxed, std::string(1, cls).c_str());
+            EXPECT_EQ(bridge_take(b, unboxed, std::string(1, cls).c_str()), passes) << v << " as " << cls;
+            if (passes && cls != 'R') {
+                EXPECT_EQ(a.word[0], b.word[0]) << v << " as " << cls;
+            }
+        }
+    }
+    i64 small = 0;
+    BuiltinCall values;
+    values.small_result = &small;
+    EXPECT_EQ(bridge_signed(values, -7).node, nullptr);
+    EXPECT_EQ(small, -7);
+    EXPECT_EQ(text(bridge_unsigned(values, ~u64(0))), "18446744073709551615");  // too big to go unboxed
+}
+
 TEST_F(BridgeClasses, RefuseUnreadableListForms) {
     // ((J K) x) with junk below passes term_is_integer but has no value.
     NodeRef junk = list_int(node_make_app(leaf("Q"), leaf("Q")));

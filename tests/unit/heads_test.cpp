@@ -9,6 +9,7 @@
 #include "post.h"
 #include "real.h"
 #include "realtree.h"
+#include "tag.h"
 #include "term_sexpr.h"
 #include "zits.h"
 
@@ -143,4 +144,27 @@ TEST_F(DataHeads, ReachedThroughContraction) {
     }
 }
 
+// One entry for every data head: what the machine's contraction of (h a)
+// gives for each kind.
+TEST_F(DataHeads, OneEntryForEveryKind) {
+    struct Case {
+        NodeRef head;
+        bool data;
+    } cases[] = {
+        {vector_5_empty_6(), true}, {leaf("42"), true}, {leaf("[ab]"), true},
+        {post_make(string_from_cstr("a")), true}, {real_make_leaf(1.5), true},
+        {leaf("K"), false}, {leaf("plus"), false}, {sexpr("(J 1)"), false},
+    };
+    for (Case& c : cases) {
+        node_compute_tag(c.head.node);
+        EXPECT_EQ(head_is_data(c.head.node), c.data) << sexpr_print(c.head);
+        if (!c.data) continue;
+        std::string shown = sexpr_print(c.head);
+        NodeRef by_machine = machine_evaluate(node_make_app(c.head, leaf("0")));
+        NodeRef once = head_data_apply(c.head, leaf("0"));
+        EXPECT_EQ(sexpr_print(machine_evaluate(std::move(once))), sexpr_print(by_machine)) << shown;
+    }
+}
+
 }  // namespace
+

@@ -310,6 +310,28 @@ TEST(Integer, OtherBytesFollowOneRule) {
     EXPECT_EQ(integer_to_i64(leaf(negzero)), 0);
 }
 
+// A short digit leaf keeps its value past its text; the text and every
+// reading of it stay as they were, and no other leaf reads as keeping one.
+TEST(Integer, KeptValuesReadBackAndChangeNoText) {
+    for (i64 v : {i64(0), i64(7), i64(-5), i64(99999), i64(-99999), i64(999999), i64(1000000), i64(-123456)}) {
+        NodeRef made = integer_make_leaf(v);
+        std::string before = text(made);
+        integer_keep_value(made.node, v);
+        EXPECT_EQ(text(made), before) << v;
+        EXPECT_EQ(integer_to_i64(made), v) << v;
+        i64 kept = 0;
+        EXPECT_EQ(integer_kept_value(made.node, &kept), before.size() <= 6) << v;
+        if (before.size() <= 6) {
+            EXPECT_EQ(kept, v);
+        }
+    }
+    // A leaf of another kind whose bytes look like a kept value is none.
+    std::string post("(1)abcd\xff\x01\x02\x03\x04\x05\x06\x07\x08", 16);
+    i64 kept = 0;
+    EXPECT_FALSE(integer_kept_value(leaf(post).node, &kept));
+    EXPECT_FALSE(integer_kept_value(integer_make_leaf(42).node, &kept));  // made without one
+}
+
 TEST(Integer, UnreadableListsAnswerNoValue) {
     RtString out;
     EXPECT_FALSE(integer_try_text(junk_list(), &out));

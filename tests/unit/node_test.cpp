@@ -557,6 +557,29 @@ TEST(LeafGrowth, ResizedLeavesReadAsNewOnes) {
     }
 }
 
+// A leaf that nothing else holds moves to a bigger block when its text must
+// grow: its text, header and length are kept and the rest reads zero, in an
+// arena or pool block and in a large block that realloc grows alike.
+TEST(LeafGrowth, RegrownLeavesKeepTheirText) {
+    for (size_t from : {size_t(3), size_t(20), size_t(5000), size_t(1) << 22}) {
+        std::string text = "[" + std::string(from - 2, 'q') + "]";
+        NodeRef t = leaf_of(text);
+        u64 header = t.node->header;
+        EXPECT_TRUE(leaf_may_regrow(t.node, nullptr));
+        EXPECT_FALSE(leaf_may_regrow(t.node, leaf_bytes(t.node) + 1));  // bytes of its own
+        i64 room = leaf_growth_room(i64(4 * from));
+        t.node = leaf_regrow(t.node, i64(from), room);
+        EXPECT_TRUE(leaf_text_fits(t.node, room)) << from;
+        EXPECT_EQ(t.node->header, header) << from;
+        EXPECT_EQ(text_of(t), text) << from;
+        size_t area = leaf_block_usable(t.node) - sizeof(u64), nonzero = 0;
+        for (size_t i = from; i < area; ++i) nonzero += leaf_bytes(t.node)[i] != 0;
+        EXPECT_EQ(nonzero, 0u) << from;
+        NodeRef shared = noderef_copy(t);
+        EXPECT_FALSE(leaf_may_regrow(t.node, nullptr));  // another holder would lose it
+    }
+}
+
 TEST(LeafGrowth, ResizeAcrossTheLongLengthWord) {
     // Grown to 2^26 bytes and more, a data leaf's length moves from aux to the
     // block's length word; shrunk again, the word is cleared.
