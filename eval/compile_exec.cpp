@@ -21,6 +21,7 @@
 #include "compile.h"
 #include "compiled.h"
 #include "errno_guard.h"
+#include "globals.h"
 #include "heads.h"
 #include "fail.h"
 #include "integer.h"
@@ -1370,6 +1371,50 @@ private:
         values_.push_back(value_of_closure(c));
     }
 
+    // A constant met for the first time: marked pending, its body computed
+    // by code of its own, its value stored and pushed, as the machine's
+    // contraction and cache head do. RETURNED (nothing pushed) for the
+    // machine to take instead: a body code cannot run, a constant evaluated
+    // at each use.
+    [[gnu::noinline]] Step compute_constant(const Instr& in, Outcome* final) {
+        Node* name = run_.templates[in.a].term;
+        DefsMap& defs = definitions_instance();
+        auto entry = defs.find(leaf_node_text(name));
+        if (entry == defs.end()) return Step::RETURNED;
+        Function* f = constant_function(entry->second.node);
+        if (f == nullptr) return Step::RETURNED;
+        GlobalsWork work;
+        Contractum marked = global_name_contract(name, entry, nullptr, 0, work);
+        Node* t = marked.term.node;
+        if (marked.abort || node_is_leaf(t) || !node_is_leaf(pair_left(t)) || core_lead_byte(pair_left(t)) != ')') {
+            // Not a first meeting after all: the machine takes what it gave.
+            if (!push_reduced(std::move(marked.term), final)) return Step::ABORTED;
+            return Step::GO_ON;
+        }
+        Outcome r = execute(*f, 0);
+        if (r.aborted) {
+            *final = abort_run(std::move(r.value));
+            return Step::ABORTED;
+        }
+        Contractum stored = cache_head_contract(noderef_wrap(pair_left(t)), std::move(r.value), work);
+        values_.push_back(value_from_node(std::move(stored.term)));
+        return Step::GO_ON;
+    }
+
+    // The code of a constant's body (kept for the run), or null.
+    Function* constant_function(Node* body) {
+        auto it = run_.constants.find(body);
+        if (it == run_.constants.end()) {
+            Function f;
+            f.kind = FunctionKind::MAIN;
+            f.term = body;
+            run_.functions.push_back(std::move(f));
+            run_.terms.push_back(noderef_wrap(body));  // the key stays this body's
+            it = run_.constants.emplace(body, &run_.functions.back()).first;
+        }
+        return compile_function(run_, *it->second) ? it->second : nullptr;
+    }
+
     // A small integer's digit leaf as the run shares it, for a builtin that
     // needs an argument as a node.
     static Node* box_for_builtin(void* run, i64 n) { return small_box_again(*static_cast<Run*>(run), n); }
@@ -1562,14 +1607,23 @@ private:
                 pc = in.b;
                 break;
             case Op::CONSTANT: {
-                // A value stored by the machine; a constant not yet computed
-                // (or being computed: the pending mark ")") goes to the
-                // machine, as does an entry that is evaluated at each use.
+                // A value stored already; a constant met for the first time
+                // is computed by its own code and stored as the machine
+                // stores it. Anything else (a constant being computed, which
+                // ends the run on its cycle mark, an entry evaluated at each
+                // use) goes to the machine.
                 Node* d = in.definition->node;
                 if (core_lead_byte(d) != ')' && node_binder_kind(d) != 'u' && node_is_value(d)) {
                     node_retain(d);
                     values_.push_back(value_of_node(d));
                     break;
+                }
+                if (core_lead_byte(d) != ')' && node_binder_kind(d) != 'u') {
+                    save();
+                    Step computed = compute_constant(in, &final);
+                    if (computed == Step::ABORTED) return final;
+                    load();
+                    if (computed == Step::GO_ON) break;
                 }
                 [[fallthrough]];
             }

@@ -406,6 +406,7 @@ struct Run {
     std::unordered_map<u64, std::vector<ShapeEntry>> shapes;
     std::unordered_map<const Node*, Closure*> static_closures;
     std::unordered_map<const Node*, Function*> sites_by_lambda;
+    std::unordered_map<const Node*, Function*> constants;  // by body (kept in terms)
     std::unordered_map<const Node*, NameMeaning> names;  // see core_name_of
     // The instructions compiled so far, and the bound past which no more
     // are (see CompileCounts).

@@ -15,6 +15,7 @@
 #include "integer.h"
 #include "report.h"
 #include "run.h"
+#include "tables.h"
 #include "s.h"
 
 namespace {
@@ -219,6 +220,13 @@ const char* const PROGRAMS[] = {
     "a\\go 4,go\\x\\(pr H) x,pr\\V 0 (y\\y*2)",
     "a\\V (same (I (plus 2)) (I (plus 2))) (same (pr K) (pr K)),pr\\V (plus 1) 0",
     "a\\V (same (K (V 1 2) 0) (V 1 2)) (diff (J (plus 1) 0 K K) (J (plus 1) 0 K K))",
+    // Constants computed by their own code: one whose value is a lambda
+    // (stored wrapped), one needed while it is computed (its cycle ends the
+    // run), one that aborts, one read by another constant.
+    "a\\inc 4,inc\\x\\x+1",
+    "a\\ff 0,ff\\n\\n+cc,cc\\1+cc",
+    "a\\cc+1,cc\\boom 2",
+    "a\\cc+dd,cc\\dd*2,dd\\x{tick 7}3",
     // List tests nested in the list's place deeper than one spine unfolds.
     "a\\ff K,ff\\x\\L (L (L (L (L x 1 2) 3 4) 5 6) 7 8) 9 10",
     "a\\ff (J 1 K),ff\\x\\L (L (L (L (L (L x K x) x K) K x) x K) K x) 9 10",
@@ -237,14 +245,17 @@ TEST_F(CompileTest, EveryProgramRunsAsOnTheTermMachine) {
     }
 }
 
-// A constant is handed to the machine once, to be computed; every later
-// read takes the value the machine stored.
-TEST_F(CompileTest, ConstantsAreReadOnceComputed) {
-    eval_load("a\\ff 100 0,ff\\n\\s\\n<1?s?ff(n-1)(s+cc),cc\\2*3");
+// A constant met first is computed once by code of its own and stored as
+// the machine stores it; every later read takes the stored value.
+TEST_F(CompileTest, ConstantsAreComputedOnceByTheirCode) {
+    eval_load("a\\ff 100 0,ff\\n\\s\\n<1?s?ff(n-1)(s+cc),cc\\x{tick 5}2*3");
     CompileCounts counts;
     NodeRef value = compile_evaluate_main(run_result(), integer_make_leaf(0), &counts);
     EXPECT_EQ(eval_print(value), "600");
-    EXPECT_EQ(counts.handoffs, 1u);
+    EXPECT_EQ(counts.handoffs, 0u);
+    EXPECT_EQ(eval_tick_log(), std::vector<std::string>{"5"});
+    DefsMap& defs = definitions_instance();
+    EXPECT_EQ(eval_print(defs.find(string_from_cstr("cc"))->second), "6");
 }
 
 // The code a run makes is bounded by the program's text: loops that place
