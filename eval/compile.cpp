@@ -1489,11 +1489,6 @@ bool compile_function(Run& run, Function& f) {
     }
     mark_quiet(f.code.instrs);
     mark_refolds(f.code.instrs);
-    if (getenv("VORN_DUMP")) {  // DEBUG-DUMP
-        static const char* N[] = {"LOCAL","MOVE","DROP","CONST_INT","CONST_NODE","STORE","ARITH","ARITH_LN","BRANCH","BRANCH_LN","JUMP","CALL","TAIL_CALL","APPLY","TAIL_APPLY","RETURN","BUILTIN","BUILD","GENERIC","CONSTANT","CLOSURE","CONST_CLOSURE","PARTIAL","DISPATCH","LISTCASE","UNPAIR","BOX"};
-        fprintf(stderr, "== function kind %d arity %d locals %u name %s\n", int(f.kind), f.arity, f.code.locals, f.name ? (const char*)leaf_bytes(f.name) : "-");
-        for (size_t i = 0; i < f.code.instrs.size(); ++i) { const Instr& in = f.code.instrs[i]; fprintf(stderr, "  %3zu %-10s a=%u b=%u c=%u imm=%lld kind=%d x=%d/%u/%lld y=%d/%u/%lld %s\n", i, N[int(in.op)], in.a, in.b, in.c, (long long)in.imm, int(in.kind), int(in.x.source), in.x.slot, (long long)in.x.number, int(in.y.source), in.y.slot, (long long)in.y.number, in.builtin ? in.builtin->name : ""); }
-    }
     f.compiled = true;
     run.code_size += f.code.instrs.size();
     return true;

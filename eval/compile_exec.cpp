@@ -255,12 +255,12 @@ public:
     void resize(size_t n) { top_ = data_ + n; }
     // Makes room for k more entries above the top, left for the caller to
     // write.
-    void open(size_t k) {
+    [[gnu::always_inline]] void open(size_t k) {
         if (size_t(limit_ - top_) < k) grow(k);
         top_ += k;
     }
     // Makes room for k more entries above the top, each fill.
-    void extend(size_t k, T fill) {
+    [[gnu::always_inline]] void extend(size_t k, T fill) {
         if (size_t(limit_ - top_) < k) grow(k);
         for (size_t i = 0; i < k; ++i) top_[i] = fill;
         top_ += k;
@@ -1371,6 +1371,17 @@ private:
         values_.push_back(value_of_closure(c));
     }
 
+    // The value of a constant whose entry holds no value yet, pushed.
+    [[gnu::noinline]] Step constant(const Instr& in, uint32_t base, Outcome* final) {
+        Node* d = in.definition->node;
+        if (core_lead_byte(d) != ')' && node_binder_kind(d) != 'u') {
+            Step computed = compute_constant(in, final);
+            if (computed != Step::RETURNED) return computed;
+        }
+        if (!push_reduced(instantiate_template(in.a, base), final)) return Step::ABORTED;
+        return Step::GO_ON;
+    }
+
     // A constant met for the first time: marked pending, its body computed
     // by code of its own, its value stored and pushed, as the machine's
     // contraction and cache head do. RETURNED (nothing pushed) for the
@@ -1618,14 +1629,10 @@ private:
                     values_.push_back(value_of_node(d));
                     break;
                 }
-                if (core_lead_byte(d) != ')' && node_binder_kind(d) != 'u') {
-                    save();
-                    Step computed = compute_constant(in, &final);
-                    if (computed == Step::ABORTED) return final;
-                    load();
-                    if (computed == Step::GO_ON) break;
-                }
-                [[fallthrough]];
+                save();
+                step = constant(in, base, &final);
+                if (step == Step::GO_ON) load();
+                break;
             }
             case Op::GENERIC:
                 if (!push_reduced(instantiate_template(in.a, base), &final)) return final;
