@@ -628,13 +628,22 @@ namespace {
 // a pair's record when it holds one.
 size_t closure_bytes(uint32_t count) { return 16 + sizeof(Value) * (count > 0 ? count : 1); }
 
+// The pair records side by side that hold a record of count values.
+size_t closure_records(uint32_t count) { return (closure_bytes(count) + sizeof(PairNode) - 1) / sizeof(PairNode); }
+
 }  // namespace
 
 Closure* closure_new(Function* site, uint32_t count) {
     VORN_ASSERT(count <= 0xFFFF);
-    size_t bytes = closure_bytes(count);
     static_assert(sizeof(Closure) == sizeof(PairNode));
-    void* block = bytes == sizeof(PairNode) ? static_cast<void*>(pair_block_new()) : node_heap_block(bytes);
+    size_t records = closure_records(count);
+    void* block = nullptr;
+    if (records == 1)
+        block = pair_block_new();
+    else if (records <= PAIR_RUN_MAX)
+        block = pair_run_new(records);
+    else
+        block = node_heap_block(closure_bytes(count));
     Closure* c = static_cast<Closure*>(block);
     c->refs = 1;
     c->count = uint16_t(count);
@@ -673,11 +682,20 @@ void closure_release_last(Closure* c) {
                 }
             }
         }
-        if (closure_bytes(d->count) == sizeof(PairNode))
-            pair_block_free(reinterpret_cast<Node*>(d));
-        else
-            std::free(d);
+        closure_free(d, false);
     }
+}
+
+void closure_free(Closure* c, bool to_pairs) {
+    size_t records = closure_records(c->count);
+    if (records == 1)
+        pair_block_free(reinterpret_cast<Node*>(c));
+    else if (records > PAIR_RUN_MAX)
+        std::free(c);
+    else if (to_pairs)
+        pair_run_scatter(c, records);
+    else
+        pair_run_free(c, records);
 }
 
 // ---------------------------------------------------------------------------

@@ -108,23 +108,27 @@ private:
     Node* leaves_[KEPT];
 };
 
-// A partial application's term: the name's spine over its values.
-NodeRef partial_spine(Run& run, Closure* d) {
+// A partial application's term: the name's spine over its values, taken
+// from the record when move, else copied.
+NodeRef partial_spine(Run& run, Closure* d, bool move) {
     TermBoxes boxes(run, false);
     NodeRef spine = noderef_wrap(d->head);
-    for (uint32_t i = 0; i < d->count; ++i)
-        spine = node_make_tagged_app(std::move(spine), NodeRef(boxes.box(value_copy(d->values[i]))));
+    for (uint32_t i = 0; i < d->count; ++i) {
+        Value v = move ? d->values[i] : value_copy(d->values[i]);
+        spine = node_make_tagged_app(std::move(spine), NodeRef(boxes.box(v)));
+    }
     return spine;
 }
 
-// A closure's term: its site's lambda with its values for its letters.
-NodeRef closure_instance(Run& run, Closure* d) {
+// A closure's term: its site's lambda with its values for its letters,
+// taken from the record when move, else copied.
+NodeRef closure_instance(Run& run, Closure* d, bool move) {
     TermBoxes boxes(run, false);
     u8 letters[26];
     Node* args[26];
     for (uint32_t i = 0; i < d->count; ++i) {
         letters[i] = d->site->param_letters[i];
-        args[i] = boxes.box(value_copy(d->values[i]));
+        args[i] = boxes.box(move ? d->values[i] : value_copy(d->values[i]));
     }
     NodeRef term = instantiate(noderef_wrap(d->site->term), letters, args, int(d->count), run.scratch);
     for (uint32_t i = 0; i < d->count; ++i) node_release(args[i]);
@@ -133,21 +137,35 @@ NodeRef closure_instance(Run& run, Closure* d) {
 
 // The term of a record (borrowed from it): made once, from its values,
 // which it then holds in their place; without recursion however deep
-// closures nest in its values.
+// records nest in its values. A record inside that nothing else holds
+// gives its values to its term, the term takes its place in the record
+// that held it, and its memory goes to the pairs made next: a chain of
+// records turns into its term link by link, the two never both whole.
 Node* closure_term(Run& run, Closure* c) {
-    std::vector<Closure*> pending{c};
+    if (c->boxed) return value_node(c->values[0]);
+    Value root = value_of_closure(c);
+    // Where each record to make is held, the innermost last: root, or a
+    // value of the record below it.
+    std::vector<Value*> pending{&root};
     while (!pending.empty()) {
-        Closure* d = pending.back();
+        Value* place = pending.back();
+        Closure* d = value_closure(*place);
         bool ready = true;
         for (uint32_t i = 0; !d->boxed && i < d->count; ++i)
             if (Closure* inner = value_closure(d->values[i]); inner != nullptr && !inner->boxed) {
-                pending.push_back(inner);
+                pending.push_back(&d->values[i]);
                 ready = false;
             }
         if (!ready) continue;
         pending.pop_back();
         if (d->boxed) continue;
-        NodeRef term = closure_head(d) != nullptr ? partial_spine(run, d) : closure_instance(run, d);
+        bool alone = place != &root && d->refs == 1;
+        NodeRef term = closure_head(d) != nullptr ? partial_spine(run, d, alone) : closure_instance(run, d, alone);
+        if (alone) {
+            *place = value_from_node(std::move(term));
+            closure_free(d, true);
+            continue;
+        }
         for (uint32_t i = 0; i < d->count; ++i) value_release(d->values[i]);
         d->values[0] = value_from_node(std::move(term));
         d->boxed = 1;

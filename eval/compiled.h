@@ -27,8 +27,10 @@
 //   compiled and new sites go to the machine.
 // - Memory. What code stores into a term holds no more than the machine's
 //   term: a small integer a term holds in several places is one leaf
-//   (TermBoxes), a record of one value takes a pair's size, and a record
-//   whose term is made holds the term in place of its values.
+//   (TermBoxes), a record of one value takes a pair's size, a record
+//   whose term is made holds the term in place of its values, and a chain
+//   of records nothing else holds turns into its term link by link, each
+//   link's memory going to the next link's pairs.
 #pragma once
 
 #include <deque>
@@ -86,7 +88,10 @@ inline constexpr Value UNSET_LOCAL{(u64(1) << 62) | 1};
 // first needed, and from then on the record holds it in place of the
 // values, which went into it (the record is boxed): every box of a record
 // is one node, and code applies a boxed record (one that held values) as
-// that node. A record of one value takes 24 bytes, as a pair does.
+// that node. A record lies in pair records side by side (one value: 24
+// bytes, as a pair; past PAIR_RUN_MAX of them, a malloc'd block), so that
+// a record inside another's term that nothing else holds gives its place
+// to its term's pairs (closure_free).
 struct Closure {
     uint32_t refs;
     uint16_t count;  // the values given
@@ -111,6 +116,10 @@ Closure* closure_new_partial(Node* head, uint32_t count);
 // Drops a closure whose last reference went: its values or its term,
 // without recursion however deep closures nest in closures.
 void closure_release_last(Closure* c);
+// Gives the block of a closure back, its values and term already taken:
+// to_pairs lets the next pairs made take its memory (its term's pairs,
+// made in its place), else it waits for the next closure of its size.
+void closure_free(Closure* c, bool to_pairs);
 
 [[gnu::always_inline]] inline void value_release(Value v) {
     if ((v.bits & 3) == 0) {

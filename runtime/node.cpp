@@ -274,6 +274,46 @@ void pair_block_free(Node* n) {
     pair_free_list = pair;
 }
 
+// Runs given back, by their length, each linked to the next through its
+// first word.
+static void* pair_run_free_lists[PAIR_RUN_MAX + 1];
+
+void* pair_run_new(size_t records) {
+    VORN_ASSERT(records >= 2 && records <= PAIR_RUN_MAX);
+    if (!NODE_POOLS) return node_heap_block(records * sizeof(PairNode));
+    if (void* run = pair_run_free_lists[records]) {
+        pair_run_free_lists[records] = *static_cast<void**>(run);
+        return run;
+    }
+    if (size_t(pair_fresh_end - pair_fresh) < records) {
+        // The newest slab's last records go to the free list: the run starts
+        // a new slab, whose records lie side by side.
+        while (pair_fresh != pair_fresh_end) pair_block_free(&(pair_fresh++)->head);
+        pair_fresh = pair_block_new_slow();
+    }
+    PairNode* run = pair_fresh;
+    pair_fresh += records;
+    return run;
+}
+
+void pair_run_free(void* run, size_t records) {
+    if (!NODE_POOLS) {
+        std::free(run);
+        return;
+    }
+    *static_cast<void**>(run) = pair_run_free_lists[records];
+    pair_run_free_lists[records] = run;
+}
+
+void pair_run_scatter(void* run, size_t records) {
+    if (!NODE_POOLS) {
+        std::free(run);
+        return;
+    }
+    auto* first = static_cast<PairNode*>(run);
+    for (size_t i = 0; i < records; ++i) pair_block_free(&first[i].head);
+}
+
 // The arena slab a free record lies in, counted from the arena's base.
 static size_t pair_slab_of(const PairNode* p) {
     return size_t(reinterpret_cast<const u8*>(p) - pair_arena.base) / (sizeof(PairNode) * PAIR_SLAB_RECORDS);

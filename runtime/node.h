@@ -360,6 +360,17 @@ inline PairNode* pair_block_new() {
 // builds); its links are not looked at.
 void pair_block_free(Node* n);
 
+// A run of records adjacent pair records, 2 to PAIR_RUN_MAX, for a block
+// that is made whole but whose memory becomes pairs when it goes (the
+// compiled evaluator's records, whose terms are pairs): uninitialised. A
+// run given back waits for the next run of its length (pair_run_free), or
+// its records join the pairs' free list (pair_run_scatter), where the next
+// pairs made take them. In sanitizer builds a run is one malloc'd block.
+inline constexpr size_t PAIR_RUN_MAX = 8;
+void* pair_run_new(size_t records);
+void pair_run_free(void* run, size_t records);
+void pair_run_scatter(void* run, size_t records);
+
 // The children of the pair p (released), one reference each in left and
 // right (their old nodes released). An unshared pair hands its links over
 // and its record goes at once: the counts end as taking both children and

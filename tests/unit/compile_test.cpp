@@ -191,6 +191,13 @@ const char* const PROGRAMS[] = {
     "a\\ap (mk 2) 5,mk\\k\\x\\y\\x*y+k,ap\\f\\x\\f x x",
     "a\\ap (e\\e{7}e) 1,ap\\f\\x\\f x",
     "a\\b{2}c{3}lisp(b\\b+c)",
+    // Chains of records made into terms: each link, unshared, gives its
+    // values to its term; a link held twice, or held elsewhere too, keeps
+    // one term wherever it is read.
+    "a\\ch 3 (y\\y),ch\\n\\f\\(n=0) f (ch (n-1) (y\\f (y+n)))",
+    "a\\ch 3 I,ch\\n\\f\\(n=0) f (ch (n-1) (gn n n n n n n n n f)),gn\\a\\b\\c\\d\\e\\f\\g\\h\\i\\j\\j",
+    "a\\c{ch 2 I}t{type c}(same (c K) (c H))?1?2,ch\\n\\f\\(n=0) f (ch (n-1) (pair f f)),pair\\a\\b\\c\\c a b",
+    "a\\l{ch 1 I}c{ch 1 l}t{type c}(same (c K) l)?1?2,ch\\n\\f\\(n=0) f (ch (n-1) (pair f n)),pair\\a\\b\\c\\c a b",
     // Two letters for one local (the argument of an inlined body was a
     // local), both handed to a dispatch's block.
     "a\\ff 7,ff\\b\\(ap dbl b) (twice (times 3) b),ap\\f\\x\\f x,twice\\f\\B f f,"

@@ -486,6 +486,43 @@ TEST(NodeMemory, TrimmedPairSlabsAreCarvedAgain) {
         for (PairNode* p : *list) pair_block_free(&p->head);
 }
 
+// A run of pair records is a block of its own: made among pairs across
+// slab ends, no record is handed out twice; a run given back is the next
+// run of its length, and a run scattered gives its records to the next
+// pairs made.
+TEST(NodeMemory, PairRunsAreReusedWholeOrAsPairs) {
+#ifdef VORN_SANITIZED
+    GTEST_SKIP() << "sanitizer builds give every block to malloc";
+#endif
+    constexpr size_t SLAB = 4096;
+    for (size_t length : {size_t(2), size_t(5), PAIR_RUN_MAX}) {
+        std::set<PairNode*> seen;
+        std::vector<PairNode*> runs, pairs;
+        for (size_t i = 0; i < 2 * SLAB / length; ++i) {
+            auto* run = static_cast<PairNode*>(pair_run_new(length));
+            for (size_t k = 0; k < length; ++k)
+                EXPECT_TRUE(seen.insert(run + k).second) << "length " << length << ", run " << i;
+            runs.push_back(run);
+            pairs.push_back(pair_block_new());
+            EXPECT_TRUE(seen.insert(pairs.back()).second) << "length " << length << ", pair " << i;
+        }
+        PairNode* last = runs.back();
+        runs.pop_back();
+        pair_run_free(last, length);
+        EXPECT_EQ(pair_run_new(length), last);
+        pair_run_scatter(last, length);
+        std::set<PairNode*> taken, records;
+        for (size_t k = 0; k < length; ++k) {
+            records.insert(last + k);
+            taken.insert(pair_block_new());
+        }
+        EXPECT_EQ(taken, records);
+        for (PairNode* p : taken) pair_block_free(&p->head);
+        for (PairNode* p : pairs) pair_block_free(&p->head);
+        for (PairNode* run : runs) pair_run_free(run, length);
+    }
+}
+
 // A large leaf's block is taken back from the heap as it was left, with an
 // older text in it: everything past the new text reads zero all the same,
 // and a vector's slots are empty.
