@@ -360,7 +360,7 @@ inline PairNode* pair_block_new() {
 // builds); its links are not looked at.
 void pair_block_free(Node* n);
 
-// A run of records adjacent pair records, 2 to PAIR_RUN_MAX, for a block
+// A run of adjacent pair records, 2 to PAIR_RUN_MAX, for a block
 // that is made whole but whose memory becomes pairs when it goes (the
 // compiled evaluator's records, whose terms are pairs): uninitialised. A
 // run given back waits for the next run of its length (pair_run_free), or
