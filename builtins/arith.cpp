@@ -185,8 +185,17 @@ bool plus_grows(NodeRef& a, NodeRef& b, ValueKind ka, ValueKind kb, ArithAlone a
     return true;
 }
 
+// A text grown in place by the digits of a small integer.
+NodeRef plus_grows_by_small(NodeRef a, ValueKind ka, i64 b) {
+    char digits[INTEGER_TEXT_MAX];
+    int n = integer_write_text(b, digits);
+    const u8* bytes = reinterpret_cast<const u8*>(digits);
+    return ka == VALUE_KIND_POST ? post_grow_append(std::move(a), bytes, n) : zits_grow_append(std::move(a), bytes, n);
+}
+
 const ArithSpec PLUS_SPEC = {
     plus_crays, plus_real, integer_add, numb_add, plus_join, plus_join, nullptr, plus_join, true, plus_grows,
+    plus_grows_by_small,
 };
 
 // ---------------------------------------------------------------------------
@@ -285,6 +294,7 @@ bool dash_shrinks(NodeRef& a, NodeRef& b, ValueKind ka, ValueKind kb, ArithAlone
 
 const ArithSpec DASH_SPEC = {
     dash_drops, dash_real, integer_subtract, numb_subtract, nullptr, dash_zits, nullptr, nullptr, true, dash_shrinks,
+    nullptr,
 };
 
 // ---------------------------------------------------------------------------
@@ -337,6 +347,7 @@ double mult_real(double a, double b) {
 
 const ArithSpec MULT_SPEC = {
     mult_repeats, mult_real, integer_multiply, numb_multiply, nullptr, nullptr, nullptr, nullptr, true, nullptr,
+    nullptr,
 };
 
 // ---------------------------------------------------------------------------
@@ -370,6 +381,7 @@ double over_real(double a, double b) {
 
 const ArithSpec OVER_SPEC = {
     cray_first_appends, over_real, integer_divide, nullptr, nullptr, nullptr, nullptr, nullptr, false, cray_first_grows,
+    nullptr,
 };
 
 // A cray second takes any first argument as its new first element.
@@ -393,6 +405,7 @@ double cent_real(double a, double b) {
 
 const ArithSpec CENT_SPEC = {
     cent_prepends, cent_real, integer_remainder, numb_remainder, nullptr, nullptr, nullptr, nullptr, true, cent_moves,
+    nullptr,
 };
 
 // ---------------------------------------------------------------------------
@@ -491,6 +504,7 @@ double powa_real(double a, double b) {
 
 const ArithSpec POWA_SPEC = {
     powa_own, powa_real, powa_hint, nullptr, nullptr, nullptr, nullptr, nullptr, false, cray_first_grows,
+    nullptr,
 };
 
 // The frame for a builtin whose results can outgrow memory: an allocation
@@ -543,6 +557,16 @@ ArithAlone arith_alone(const BuiltinCall& args, const NodeRef& a, const NodeRef&
 }
 
 NodeRef arith_frame(BuiltinCall&& args, const ArithSpec& spec) {
+    i64 small = 0;
+    if (spec.text_grows_by_small != nullptr && call_peek(args, 1, 2, &small) == nullptr) {
+        NodeRef a = call_argument(args, 0, 2);
+        ValueKind ka = value_kind(noderef_copy(a));
+        bool text = ka == VALUE_KIND_POST || ka == VALUE_KIND_ZITS;
+        if (text && call_spine_alone(args, 1) && call_argument_alone(args, a.node)) {
+            call_release(args);
+            return spec.text_grows_by_small(std::move(a), ka, small);
+        }
+    }
     NodeRef a = nullptr, b = nullptr;
     arith_arguments(args, &a, &b);
     ArithAlone alone = spec.alone_cases ? arith_alone(args, a, b) : ArithAlone{false, false};

@@ -39,6 +39,10 @@ struct ArithSpec {
     // names one: returns true and sets *out when it takes the pair, with the
     // result its other cases would give.
     bool (*alone_cases)(NodeRef& a, NodeRef& b, ValueKind ka, ValueKind kb, ArithAlone alone, NodeRef* out);
+    // Its alone case for a text a grown by a small integer b its caller held
+    // unboxed, which needs no leaf made for b: the result alone_cases gives
+    // for the pair (null for none).
+    NodeRef (*text_grows_by_small)(NodeRef a, ValueKind ka, i64 b);
 };
 
 // Runs the frame on the saturated application ((name a) b) (released): void

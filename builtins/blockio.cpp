@@ -1,4 +1,5 @@
 // Block I/O, positioning and stream state builtins over host streams.
+// Blocks go through the unlocked calls, as bytes and lines do (streams.cpp).
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -26,7 +27,7 @@ NodeRef builtin_fread(BuiltinCall&& args) {
     char* buffer = stream_text_arg(call, 0) ? bridge_pointer<char>(call, 0) : nullptr;
     FILE* stream = buffer ? stream_arg(call, 3) : nullptr;
     if (!stream || !blockio_range_ok(call, 0, call.word[1], call.word[2])) return bridge_unsigned(call, 0);
-    return bridge_unsigned(call, std::fread(buffer, call.word[1], call.word[2], stream));
+    return bridge_unsigned(call, fread_unlocked(buffer, call.word[1], call.word[2], stream));
 }
 
 NodeRef builtin_fwrite(BuiltinCall&& args) {
@@ -36,7 +37,7 @@ NodeRef builtin_fwrite(BuiltinCall&& args) {
     FILE* stream = data ? stream_arg(call, 3) : nullptr;
     if (!stream || !blockio_range_ok(call, 0, call.word[1], call.word[2])) return bridge_signed(call, 0);
     if (!bridge_text_holds(call, 0, call.word[1] * call.word[2])) return bridge_signed(call, 0);
-    return bridge_signed(call, i64(std::fwrite(data, call.word[1], call.word[2], stream)));
+    return bridge_signed(call, i64(fwrite_unlocked(data, call.word[1], call.word[2], stream)));
 }
 
 NodeRef builtin_fseek(BuiltinCall&& args) {

@@ -1,5 +1,7 @@
 // Stream builtins: opening and closing host streams, and character and line
-// I/O through them.
+// I/O through them. While a program runs, its run is the only thread that
+// touches a stream, so bytes and lines go through the C library's unlocked
+// calls, which skip its per-call lock and do the same otherwise.
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -135,7 +137,7 @@ static NodeRef stream_read_byte(BuiltinCall&& args) {
     BridgeCall call;
     if (!bridge_take(call, args, "I")) return bridge_error();
     FILE* stream = stream_arg(call, 0);
-    return bridge_signed(call, stream ? std::fgetc(stream) : EOF);
+    return bridge_signed(call, stream ? getc_unlocked(stream) : EOF);
 }
 
 NodeRef builtin_fgetc(BuiltinCall&& args) { return stream_read_byte(std::move(args)); }
@@ -144,7 +146,7 @@ NodeRef builtin_getc(BuiltinCall&& args) { return stream_read_byte(std::move(arg
 
 NodeRef builtin_getchar(BuiltinCall&& args) {
     call_release(args);
-    return call_integer(args, std::getchar());
+    return call_integer(args, getchar_unlocked());
 }
 
 NodeRef builtin_ungetc(BuiltinCall&& args) {
@@ -170,7 +172,7 @@ NodeRef builtin_fgets(BuiltinCall&& args) {
     char* buffer = stream_text_arg(call, 0) ? bridge_pointer<char>(call, 0) : nullptr;
     FILE* stream = buffer && stream_line_room(call) ? stream_arg(call, 2) : nullptr;
     if (!stream) return bridge_address(call, nullptr);
-    return bridge_address(call, std::fgets(buffer, bridge_int(call, 1), stream));
+    return bridge_address(call, fgets_unlocked(buffer, bridge_int(call, 1), stream));
 }
 
 // fputc and putc: one byte to the stream argument.
@@ -178,7 +180,7 @@ static NodeRef stream_write_byte(BuiltinCall&& args) {
     BridgeCall call;
     if (!bridge_take(call, args, "II")) return bridge_error();
     FILE* stream = stream_arg(call, 1);
-    return bridge_signed(call, stream ? std::fputc(bridge_int(call, 0), stream) : EOF);
+    return bridge_signed(call, stream ? fputc_unlocked(bridge_int(call, 0), stream) : EOF);
 }
 
 NodeRef builtin_fputc(BuiltinCall&& args) { return stream_write_byte(std::move(args)); }
@@ -188,7 +190,7 @@ NodeRef builtin_putc(BuiltinCall&& args) { return stream_write_byte(std::move(ar
 NodeRef builtin_putchar(BuiltinCall&& args) {
     BridgeCall call;
     if (!bridge_take(call, args, "I")) return bridge_error();
-    return bridge_signed(call, std::putchar(bridge_int(call, 0)));
+    return bridge_signed(call, putchar_unlocked(bridge_int(call, 0)));
 }
 
 NodeRef builtin_fputs(BuiltinCall&& args) {

@@ -302,32 +302,32 @@ void write_digits(u64 m, char* end) {
 
 }  // namespace
 
-// The digits go straight into the new leaf, after a '0' for a negative v.
 NodeRef integer_make_leaf(i64 v) {
-    u64 m = v < 0 ? 0 - u64(v) : u64(v);
-    int sign = v < 0 ? 1 : 0;
-    int n = sign + decimal_digits(m);
+    char text[INTEGER_TEXT_MAX];
+    int n = integer_write_text(v, text);
     Node* leaf = leaf_new_unwritten(n);
-    char* text = reinterpret_cast<char*>(leaf_bytes(leaf));
-    text[0] = '0';  // the sign, or overwritten by the first digit
-    write_digits(m, text + n);
+    std::memcpy(leaf_bytes(leaf), text, size_t(n));
     leaf_set_text_length(leaf, n);
     return noderef_wrap(leaf);
 }
 
-Node* integer_small_leaf_kept(i64 v) {
+int integer_write_text(i64 v, char* out) {
     u64 m = v < 0 ? 0 - u64(v) : u64(v);
-    int sign = v < 0 ? 1 : 0;
-    int n = sign + decimal_digits(m);
+    int n = (v < 0 ? 1 : 0) + decimal_digits(m);
+    out[0] = '0';  // the sign, or overwritten by the first digit
+    write_digits(m, out + n);
+    return n;
+}
+
+Node* integer_small_leaf_kept(i64 v) {
+    u8 area[INTEGER_TEXT_MAX + LEAF_SMALL_AREA] = {};
+    int n = integer_write_text(v, reinterpret_cast<char*>(area));
     if (n >= int(LEAF_SMALL_AREA)) {
         NodeRef made = integer_make_leaf(v);
         Node* leaf = made.node;
         made.node = nullptr;
         return leaf;
     }
-    u8 area[LEAF_SMALL_AREA] = {};
-    area[0] = '0';  // the sign, or overwritten by the first digit
-    write_digits(m, reinterpret_cast<char*>(area) + n);
     if (n <= KEPT_TEXT_MAX) {
         area[7] = KEPT_MARK;
         std::memcpy(area + 8, &v, sizeof v);

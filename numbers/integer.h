@@ -24,6 +24,12 @@ RtString integer_text(NodeRef t);
 // The digit leaf of v ("042" for -42).
 NodeRef integer_make_leaf(i64 v);
 
+// The bytes a digit text of an i64 takes at most.
+inline constexpr int INTEGER_TEXT_MAX = 20;
+// Writes the text of v's digit leaf at out (no terminating 0) and answers
+// its length.
+int integer_write_text(i64 v, char* out);
+
 // A digit leaf of at most six bytes may keep its value past its text, in
 // the second half of its block, for a caller that stores integers and reads
 // them again: integer_keep_value writes it into such a leaf (one just made,

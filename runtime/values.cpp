@@ -29,6 +29,10 @@ ValueKind value_kind(NodeRef v) {
             case 0x0A: return VALUE_KIND_CRAY;
             default: break;
         }
+        if (text[0] == '[') {  // a data leaf, its tag cached all the same
+            node_compute_tag(const_cast<Node*>(n));
+            return VALUE_KIND_ZITS;
+        }
         // A digit leaf is a number (its tag cached all the same).
         if (byte_is_decimal_digit(text[0])) {
             node_compute_tag(const_cast<Node*>(n));
