@@ -1504,214 +1504,230 @@ private:
         };
         auto save = [&] { frames_.back().pc = pc; };
         load();
-        for (;;) {
-            const Instr& in = instrs[pc++];
-            Step step = Step::GO_ON;
-            switch (in.op) {
-            case Op::LOCAL:
-                values_.push_back(value_copy(checked(values_[base + in.a])));
-                break;
-            case Op::MOVE:
-                values_.push_back(checked(take(base, in.a)));
-                break;
-            case Op::DROP:
-                drop(base, in.a);
-                break;
-            case Op::CONST_INT:
-                values_.push_back(value_small(in.imm));
-                break;
-            case Op::CONST_NODE:
-                node_retain(in.node);
-                values_.push_back(value_of_node(in.node));
-                break;
-            case Op::BOX:
-                box_local(values_[base + in.a]);
-                break;
-            case Op::STORE: {
+        // Each instruction's code jumps to the next one's itself, through
+        // the table of their labels (the compiler's labels as values), so
+        // that the branch to the next instruction is predicted from the
+        // kind of the one before, as it could not be from one shared
+        // dispatch. Such a jump leaves a block without running destructors:
+        // no code jumps on while a handle of its own holds a reference.
+        static void* const CODE[] = {  // in the order of Op
+            &&op_local, &&op_move, &&op_drop, &&op_const_int, &&op_const_node, &&op_store, &&op_arith,
+            &&op_arith_ln, &&op_branch, &&op_branch_ln, &&op_jump, &&op_call, &&op_tail_call, &&op_apply,
+            &&op_tail_apply, &&op_return, &&op_builtin, &&op_build, &&op_generic, &&op_constant, &&op_closure,
+            &&op_const_closure, &&op_partial, &&op_dispatch, &&op_listcase, &&op_unpair, &&op_box,
+        };
+        const Instr* in = nullptr;
+        Step step = Step::GO_ON;
+#define VORN_NEXT()                                 \
+    do {                                            \
+        if (step != Step::GO_ON) goto stopped;      \
+        in = &instrs[pc++];                         \
+        goto* CODE[int(in->op)];                    \
+    } while (0)
+        VORN_NEXT();
+        {
+            op_local:
+                values_.push_back(value_copy(checked(values_[base + in->a])));
+                VORN_NEXT();
+            op_move:
+                values_.push_back(checked(take(base, in->a)));
+                VORN_NEXT();
+            op_drop:
+                drop(base, in->a);
+                VORN_NEXT();
+            op_const_int:
+                values_.push_back(value_small(in->imm));
+                VORN_NEXT();
+            op_const_node:
+                node_retain(in->node);
+                values_.push_back(value_of_node(in->node));
+                VORN_NEXT();
+            op_box:
+                box_local(values_[base + in->a]);
+                VORN_NEXT();
+            op_store: {
                 Value v = pop();
-                value_release(values_[base + in.a]);
-                values_[base + in.a] = v;
-                break;
+                value_release(values_[base + in->a]);
+                values_[base + in->a] = v;
+                VORN_NEXT();
             }
-            case Op::ARITH_LN: {
+            op_arith_ln: {
                 // A local small integer and one of the code: no source to
                 // look at, no reference to count.
-                Value& a = values_[base + in.x.slot];
+                Value& a = values_[base + in->x.slot];
                 i64 r = 0;
-                if ((a.bits & 1) && a.bits != UNSET_LOCAL.bits && !is_comparison(in.kind) &&
-                    arith_small(in.kind, value_number(a), in.y.number, &r) && fits_small(r)) {
-                    if (in.x.source == Source::MOVED) a = UNSET_LOCAL;
+                if ((a.bits & 1) && a.bits != UNSET_LOCAL.bits && !is_comparison(in->kind) &&
+                    arith_small(in->kind, value_number(a), in->y.number, &r) && fits_small(r)) {
+                    if (in->x.source == Source::MOVED) a = UNSET_LOCAL;
                     values_.push_back(value_small(r));
-                    break;
+                    VORN_NEXT();
                 }
-                [[fallthrough]];
-            }
-            case Op::ARITH: {
-                Value b = peek(in.y, base), a = peek(in.x, base);
+                            }
+            op_arith: {
+                Value b = peek(in->y, base), a = peek(in->x, base);
                 i64 x = 0, y = 0, r = 0;
-                if (small_of(a, &x) && small_of(b, &y) && arith_small(in.kind, x, y, &r)) {
-                    done(in.x, a, base);
-                    done(in.y, b, base);
-                    if (is_comparison(in.kind))
+                if (small_of(a, &x) && small_of(b, &y) && arith_small(in->kind, x, y, &r)) {
+                    done(in->x, a, base);
+                    done(in->y, b, base);
+                    if (is_comparison(in->kind))
                         values_.push_back(value_from_node(noderef_from_cstr(r ? "K" : "H")));
                     else if (fits_small(r))
                         values_.push_back(value_small(r));
                     else
                         values_.push_back(value_from_node(integer_make_leaf(r)));
-                    break;
+                    VORN_NEXT();
                 }
-                Value ob = own(in.y, b, base), oa = own(in.x, a, base);
-                NodeRef t = arith_builtin(in.kind, oa, ob);
+                Value ob = own(in->y, b, base), oa = own(in->x, a, base);
+                NodeRef t = arith_builtin(in->kind, oa, ob);
                 if (machine_result_aborts(t.node)) return abort_run(abort_value(std::move(t)));
                 values_.push_back(value_from_node(std::move(t)));
-                break;
+                VORN_NEXT();
             }
-            case Op::BRANCH_LN: {
-                Value& a = values_[base + in.x.slot];
+            op_branch_ln: {
+                Value& a = values_[base + in->x.slot];
                 if ((a.bits & 1) && a.bits != UNSET_LOCAL.bits) {
                     i64 r = 0;
-                    arith_small(in.kind, value_number(a), in.y.number, &r);
-                    if (in.x.source == Source::MOVED) a = UNSET_LOCAL;
-                    if (!r) pc = in.b;
-                    break;
+                    arith_small(in->kind, value_number(a), in->y.number, &r);
+                    if (in->x.source == Source::MOVED) a = UNSET_LOCAL;
+                    if (!r) pc = in->b;
+                    VORN_NEXT();
                 }
-                [[fallthrough]];
-            }
-            case Op::BRANCH: {
-                Value b = peek(in.y, base), a = peek(in.x, base);
+                            }
+            op_branch: {
+                Value b = peek(in->y, base), a = peek(in->x, base);
                 i64 x = 0, y = 0, r = 0;
                 if (small_of(a, &x) && small_of(b, &y)) {
-                    arith_small(in.kind, x, y, &r);
-                    done(in.x, a, base);
-                    done(in.y, b, base);
-                    if (!r) pc = in.b;
-                    break;
+                    arith_small(in->kind, x, y, &r);
+                    done(in->x, a, base);
+                    done(in->y, b, base);
+                    if (!r) pc = in->b;
+                    VORN_NEXT();
                 }
-                Value ob = own(in.y, b, base), oa = own(in.x, a, base);
-                NodeRef t = arith_builtin(in.kind, oa, ob);
+                Value ob = own(in->y, b, base), oa = own(in->x, a, base);
+                NodeRef t = arith_builtin(in->kind, oa, ob);
                 if (machine_result_aborts(t.node)) return abort_run(abort_value(std::move(t)));
-                if (core_leaf_is(t.node, 'K')) break;
-                if (core_leaf_is(t.node, 'H')) {
-                    pc = in.b;
-                    break;
+                if (int truth = truth_of(value_of_node(t.node)); truth >= 0) {
+                    t = nullptr;  // released before the jump, which runs no destructor
+                    if (!truth) pc = in->b;
+                    VORN_NEXT();
                 }
                 // Neither truth: the value is applied to both arms.
-                NodeRef term = instantiate_template(in.c, base, value_of_node(t.node));
+                NodeRef term = instantiate_template(in->c, base, value_of_node(t.node));
                 t = nullptr;
-                pc = uint32_t(in.imm);
+                pc = uint32_t(in->imm);
                 if (!push_reduced(std::move(term), &final)) return final;
-                break;
+                VORN_NEXT();
             }
-            case Op::LISTCASE: {
-                Node* l = value_node(values_[base + in.a]);
+            op_listcase: {
+                Node* l = value_node(values_[base + in->a]);
                 if (l != nullptr && node_is_leaf(l)) {
-                    if (core_leaf_is(l, 'K')) break;
+                    if (core_leaf_is(l, 'K')) VORN_NEXT();
                 } else if (l != nullptr && node_tag(l) != TAG_DATA) {
                     const Node* jh = pair_left(l);
                     if (!node_is_leaf(jh) && core_leaf_is(pair_left(jh), 'J')) {
-                        if (in.x.source == Source::MOVED && node_refcount(l) == 1 && node_refcount(jh) == 1)
-                            take_fields(l, base, in);
+                        if (in->x.source == Source::MOVED && node_refcount(l) == 1 && node_refcount(jh) == 1)
+                            take_fields(l, base, *in);
                         else
-                            bind_fields(pair_right(jh), pair_right(l), base, in);
-                        pc = in.b;
-                        break;
+                            bind_fields(pair_right(jh), pair_right(l), base, *in);
+                        pc = in->b;
+                        VORN_NEXT();
                     }
                 }
-                pc = uint32_t(in.imm);
-                if (in.c == NO_SLOT) break;  // the list is applied by what it is
-                if (!push_reduced(instantiate_template(in.c, base), &final)) return final;
-                break;
+                pc = uint32_t(in->imm);
+                if (in->c == NO_SLOT) VORN_NEXT();  // the list is applied by what it is
+                if (!push_reduced(instantiate_template(in->c, base), &final)) return final;
+                VORN_NEXT();
             }
-            case Op::UNPAIR: {
+            op_unpair: {
                 // A J cell ((J f) g) or a V pair ((V f) g): f and g in place.
-                Node* p = value_node(values_[base + in.a]);
-                if (p == nullptr || node_is_leaf(p) || node_tag(p) == TAG_DATA) break;
+                Node* p = value_node(values_[base + in->a]);
+                if (p == nullptr || node_is_leaf(p) || node_tag(p) == TAG_DATA) VORN_NEXT();
                 const Node* head = pair_left(p);
-                if (node_is_leaf(head) || !core_leaf_is(pair_left(head), in.imm ? 'J' : 'V')) break;
-                bind_fields(pair_right(head), pair_right(p), base, in);
-                pc = in.b;
-                break;
+                if (node_is_leaf(head) || !core_leaf_is(pair_left(head), in->imm ? 'J' : 'V')) VORN_NEXT();
+                bind_fields(pair_right(head), pair_right(p), base, *in);
+                pc = in->b;
+                VORN_NEXT();
             }
-            case Op::JUMP:
-                pc = in.b;
-                break;
-            case Op::CONSTANT: {
+            op_jump:
+                pc = in->b;
+                VORN_NEXT();
+            op_constant: {
                 // A value stored already; a constant met for the first time
                 // is computed by its own code and stored as the machine
                 // stores it. Anything else (a constant being computed, which
                 // ends the run on its cycle mark, an entry evaluated at each
                 // use) goes to the machine.
-                Node* d = in.definition->node;
+                Node* d = in->definition->node;
                 if (core_lead_byte(d) != ')' && node_binder_kind(d) != 'u' && node_is_value(d)) {
                     node_retain(d);
                     values_.push_back(value_of_node(d));
-                    break;
+                    VORN_NEXT();
                 }
                 save();
-                step = constant(in, base, &final);
+                step = constant(*in, base, &final);
                 if (step == Step::GO_ON) load();
-                break;
+                VORN_NEXT();
             }
-            case Op::GENERIC:
-                if (!push_reduced(instantiate_template(in.a, base), &final)) return final;
-                break;
-            case Op::CLOSURE:
-                make_closure(in, base);
-                break;
-            case Op::CONST_CLOSURE:
-                ++in.closure->refs;
-                values_.push_back(value_of_closure(in.closure));
-                break;
-            case Op::BUILD:
-                values_.push_back(value_of_node(build(in.node, in.c, in.imm)));
-                break;
-            case Op::PARTIAL:
-                make_partial(in);
-                break;
-            case Op::BUILTIN:
-                if (!call_values(*in.builtin, in.c, &final)) return final;
-                break;
-            case Op::CALL:
-            case Op::TAIL_CALL: {
-                Function& f = *in.function;
-                bool tail = in.op == Op::TAIL_CALL;
+            op_generic:
+                if (!push_reduced(instantiate_template(in->a, base), &final)) return final;
+                VORN_NEXT();
+            op_closure:
+                make_closure(*in, base);
+                VORN_NEXT();
+            op_const_closure:
+                ++in->closure->refs;
+                values_.push_back(value_of_closure(in->closure));
+                VORN_NEXT();
+            op_build:
+                values_.push_back(value_of_node(build(in->node, in->c, in->imm)));
+                VORN_NEXT();
+            op_partial:
+                make_partial(*in);
+                VORN_NEXT();
+            op_builtin:
+                if (!call_values(*in->builtin, in->c, &final)) return final;
+                VORN_NEXT();
+            op_call:
+            op_tail_call: {
+                Function& f = *in->function;
+                bool tail = in->op == Op::TAIL_CALL;
                 save();
                 if (!f.compiled && !compile_function(run_, f))
-                    step = hand_over(spine(noderef_wrap(f.name), in.c), tail, &final);
+                    step = hand_over(spine(noderef_wrap(f.name), in->c), tail, &final);
                 else
-                    call(f.code, in.c, tail);
+                    call(f.code, in->c, tail);
                 if (step == Step::GO_ON) load();
-                break;
+                VORN_NEXT();
             }
-            case Op::APPLY:
-            case Op::TAIL_APPLY:
+            op_apply:
+            op_tail_apply:
                 save();
-                step = apply(in.c, in.op == Op::TAIL_APPLY, &final);
+                step = apply(in->c, in->op == Op::TAIL_APPLY, &final);
                 if (step == Step::GO_ON) load();
-                break;
-            case Op::DISPATCH: {
+                VORN_NEXT();
+            op_dispatch: {
                 // A truth with both arms inline: straight to its arm.
-                const DispatchSite& site = run_.sites[in.a];
+                const DispatchSite& site = run_.sites[in->a];
                 int truth = site.h_arm != NO_SLOT ? truth_of(values_.back()) : -1;
                 if (truth >= 0) {
                     value_release(pop());
                     drop(base, site.head_slot);
                     pc = truth ? site.k_arm : site.h_arm;
-                    break;
+                    VORN_NEXT();
                 }
                 save();
                 step = dispatch(site, &final);
                 if (step == Step::GO_ON) load();
-                break;
+                VORN_NEXT();
             }
-            case Op::RETURN:
+            op_return:
                 step = do_return(&final);
                 if (step == Step::GO_ON) load();
-                break;
-            }
-            if (step == Step::GO_ON) continue;
-            return Outcome{std::move(final.value), final.aborted};
+                VORN_NEXT();
         }
+    stopped:
+#undef VORN_NEXT
+        return Outcome{std::move(final.value), final.aborted};
     }
 
     // The two fields f and g of a cell or pair (borrowed) into the locals
