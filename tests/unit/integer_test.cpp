@@ -313,15 +313,24 @@ TEST(Integer, OtherBytesFollowOneRule) {
 // A short digit leaf keeps its value past its text; the text and every
 // reading of it stay as they were, and no other leaf reads as keeping one.
 TEST(Integer, KeptValuesReadBackAndChangeNoText) {
-    for (i64 v : {i64(0), i64(7), i64(-5), i64(99999), i64(-99999), i64(999999), i64(1000000), i64(-123456)}) {
-        NodeRef made = integer_make_leaf(v);
-        std::string before = text(made);
-        integer_keep_value(made.node, v);
+    for (i64 v : {i64(0), i64(7), i64(-5), i64(99999), i64(-99999), i64(999999), i64(1000000), i64(-123456),
+                  i64(999999999999999), i64(-99999999999999999)}) {
+        NodeRef plain = integer_make_leaf(v);
+        NodeRef made(integer_small_leaf_kept(v));
+        std::string before = text(plain);
         EXPECT_EQ(text(made), before) << v;
+        EXPECT_EQ(made.node->header, plain.node->header) << v;
         EXPECT_EQ(integer_to_i64(made), v) << v;
         i64 kept = 0;
         EXPECT_EQ(integer_kept_value(made.node, &kept), before.size() <= 6) << v;
         if (before.size() <= 6) {
+            EXPECT_EQ(kept, v);
+        }
+        // A leaf made another way keeps its value only where its block has
+        // room for it (a malloc'd block of its text's size has none).
+        integer_keep_value(plain.node, v);
+        EXPECT_EQ(text(plain), before) << v;
+        if (integer_kept_value(plain.node, &kept)) {
             EXPECT_EQ(kept, v);
         }
     }
