@@ -21,7 +21,8 @@
 // combinator of the prelude in every role, arrays and texts held twice and
 // changed through one holder, values written in place or copied by their
 // count through every kind of holder, addresses inside texts written
-// through and compared, data applied as a function, loops over a size and chains of partial
+// through and compared, data applied as a function, builtins of every
+// family called with arguments of every kind, loops over a size and chains of partial
 // applications built a level a step), varied at random; those about errno
 // and deep recursion carry a comment piece that asks run_diff to run them
 // also under address-space limits, and the loops and chains end on a line
@@ -1667,6 +1668,48 @@ std::string shape_heads(Random& rnd) {
     return main_printing(shows, "0", &rnd) + ",\nap\\f\\f,\nmk\\n\\n<1?(cray 2)?(n<2?[xy]?(n<3?(init [z])?7))";
 }
 
+// Builtins of every family called by code with arguments of every kind,
+// the wrong ones among them (each answers Z or its host failure), and host
+// calls that fail: a file that is not there, a number that is not one, a
+// null stream. What each answers is printed, with errno after it.
+std::string shape_kinds(Random& rnd) {
+    struct Call {
+        const char* name;
+        int arity;
+    };
+    static const Call CALLS[] = {
+        {"plus", 2}, {"dash", 2}, {"mult", 2}, {"over", 2}, {"cent", 2}, {"less", 2}, {"same", 2}, {"look", 2},
+        {"trim", 3}, {"cork", 3}, {"rank", 1}, {"init", 1}, {"lisp", 1}, {"type", 1}, {"cape", 1}, {"rech", 2},
+        {"recl", 3}, {"relh", 2}, {"rell", 3}, {"strlen", 1}, {"strchr", 2}, {"strtol", 3}, {"atoi", 1},
+        {"abs", 1}, {"toupper", 1}, {"isdigit", 1}, {"sqrt", 1}, {"floor", 1}, {"htons", 1}, {"fgetc", 1},
+        {"fclose", 1}, {"ftell", 1}, {"strcmp", 2}, {"memchr", 3}, {"real", 1}, {"lots", 1},
+    };
+    static const char* const VALUES[] = {
+        "0", "7", "01", "03000000000", "123456789012345678901", "001", "K", "H", "Z", "I", "[ab]", "[]",
+        "(init [xy])", "(init [])", "(cray 2)", "(cray/1/2)", "(real 2)", "(real [1.5])", "(x\\x)", "(plus 1)",
+        "(J 1 K)", "(V 1 2)", "(fopen (init [no such file]) (init [r]))", "(strtol (init [junk]) 0 10)",
+    };
+    std::vector<std::string> shows;
+    for (int i = 3 + rnd.below(4); i > 0; i--) {
+        const Call& c = CALLS[rnd.below(int(std::size(CALLS)))];
+        std::string call = c.name;
+        for (int k = 0; k < c.arity; ++k) call += std::string(" ") + rnd.pick(VALUES);
+        // Directly, through a local holding the name, or partly applied.
+        std::string show;
+        switch (rnd.below(3)) {
+        case 0: show = call; break;
+        case 1: show = "f{" + std::string(c.name) + "}f" + call.substr(call.find(' ')); break;
+        default: show = "ap (" + call + ")"; break;
+        }
+        // An address found inside a text is the engine's own: only whether
+        // there is one is shown.
+        bool finds = std::string(c.name) == "strchr" || std::string(c.name) == "memchr";
+        shows.push_back(finds ? "less 0 (" + show + ")" : show);
+        shows.push_back("errno");
+    }
+    return main_printing(shows, "0") + ",\nap\\x\\x";
+}
+
 // Addresses inside a text: the string searches' answers written through
 // (refl) into a text that a let, a constant and the program text share,
 // and every holder read after; their offsets one from another; and the end
@@ -1779,7 +1822,7 @@ struct Shape {
 };
 
 const Shape SHAPES[] = {
-    {"typed", typed_program, 19},       {"shadow", shape_shadow, 4},
+    {"typed", typed_program, 17},       {"shadow", shape_shadow, 4},
     {"closure", shape_closure, 2},      {"lazy", shape_lazy, 2},
     {"marks", shape_marks, 2},          {"errno", shape_errno_limited, 2},
     {"deep", shape_deep_limited, 2},    {"choice", shape_choice, 2},
@@ -1788,7 +1831,7 @@ const Shape SHAPES[] = {
     {"combinators", shape_combinators, 4},   {"chain", shape_chain, 2},
     {"holders", shape_holders, 4},      {"grow", shape_grow, 2},
     {"writes", shape_writes, 3},        {"addresses", shape_addresses, 2},
-    {"heads", shape_heads, 2},
+    {"heads", shape_heads, 2},          {"kinds", shape_kinds, 2},
 };
 
 // Program index of the seed: a pinned one, else one of the shape named only
