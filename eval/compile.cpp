@@ -16,6 +16,8 @@
 #include "comparisons.h"
 #include "compiled.h"
 #include "ends.h"
+#include "globals.h"
+#include "heads.h"
 #include "order.h"
 #include "stack.h"
 #include "tables.h"
@@ -637,9 +639,20 @@ private:
                 emit(in);
                 return finish(tail);
             }
+            if (wrapped(h, scope, live, tail)) return;
             if (constant(h, scope)) return finish(tail);
         }
         generic(t, scope, live, tail);
+    }
+
+    // A name defined in the wrapped form, NAME(): its body, (I BODY) as
+    // stored, is computed again at every use, by a call of its code.
+    bool wrapped(Node* h, const Scope& scope, const Slots& live, bool tail) {
+        const NodeRef* d = core_name_of(run_, h).definition;
+        if (d == nullptr || core_letter(h) != 0 || node_tagged_arity(h) != 0 || !name_is_wrapped(leaf_node_text(h)))
+            return false;
+        call(compile_global(run_, d->node, h), nullptr, 0, scope, live, tail);
+        return true;
     }
 
     // A global constant: once the machine has stored its value in the
@@ -693,8 +706,15 @@ private:
             return generic(t, scope, live, tail);
         }
         const NodeRef* d = core_name_of(run_, h).definition;
-        if (d == nullptr) return generic(t, scope, live, tail);
+        if (d == nullptr) {
+            // Data applied as a function: the leaf's value, applied by what
+            // it is, as a local holding it would be.
+            if (core_letter(h) != 0 || core_made(run_, h) || !head_is_data(h)) return generic(t, scope, live, tail);
+            constant_value(h, false);
+            return dispatch(s.args, n, scope, live, tail);
+        }
         if (arity == 0) {
+            if (wrapped(h, scope, live | needs(s.args, n, scope), false)) return dispatch(s.args, n, scope, live, tail);
             if (!constant(h, scope)) return generic(t, scope, live, tail);
             return dispatch(s.args, n, scope, live, tail);
         }

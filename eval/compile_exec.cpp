@@ -932,6 +932,10 @@ private:
                 for (uint32_t i = 0; i < n; ++i) value_release(pop());
                 return give(noderef_wrap(run_.prelude.error_body), tail, final);
             }
+            if (select_head(view, &n)) {
+                if (n == 0) return give(pop(), tail, final);
+                continue;
+            }
             if (view.kind == HeadView::CALLABLE) {
                 if (view.lambda) return apply_lambda(n, view.remaining, tail, final);
                 if (int(n) < view.remaining) return push_built(n, tail, final);
@@ -953,11 +957,18 @@ private:
                 NodeRef r = node_tag(h.node) == TAG_DATA && node_tag(x.node) == TAG_DATA
                                 ? node_make_tagged_app(std::move(h), std::move(x))
                                 : head_data_apply(std::move(h), std::move(x));
-                if (!node_is_value(r.node) && !reduce(std::move(r), &r)) {
-                    *final = abort_run(std::move(r));
-                    return Step::ABORTED;
+                --n;
+                if (!node_is_value(r.node)) {
+                    if (uint32_t k = spread_application(r.node, first)) {
+                        n += k;
+                        continue;
+                    }
+                    if (!reduce(std::move(r), &r)) {
+                        *final = abort_run(std::move(r));
+                        return Step::ABORTED;
+                    }
                 }
-                if (--n == 0) return give(std::move(r), tail, final);
+                if (n == 0) return give(std::move(r), tail, final);
                 values_.push_back(value_from_node(std::move(r)));
                 continue;
             }
@@ -966,6 +977,74 @@ private:
             NodeRef term = spine(box(head), n);
             return hand_over(std::move(term), tail, final);
         }
+    }
+
+    // K, H, I or (K y) on top of the stack, given at least the values it
+    // takes: the one it keeps becomes the head of the rest (n less those
+    // taken), the others are released. A pair (V x y) given g: g becomes
+    // the head of x, y and the rest (n one more). False, with nothing
+    // changed, for any other head or too few values.
+    bool select_head(const HeadView& view, uint32_t* n) {
+        if (view.kind == HeadView::PAIR && *n >= 1) {
+            Value head = pop();
+            size_t first = values_.size() - *n;
+            Value g = values_[first];
+            values_.extend(1, Value{});
+            for (size_t i = values_.size() - 1; i > first + 1; --i) values_[i] = values_[i - 1];
+            node_retain(view.a);  // both borrowed from the head
+            node_retain(view.b);
+            values_[first] = value_of_node(view.a);
+            values_[first + 1] = value_of_node(view.b);
+            value_release(head);
+            *n += 1;
+            values_.push_back(g);
+            return true;
+        }
+        uint32_t taken = 1;
+        int kept = 0;  // the index among those taken, or -1 for y
+        switch (view.kind) {
+        case HeadView::TRUE: taken = 2; break;
+        case HeadView::FALSE: taken = 2, kept = 1; break;
+        case HeadView::IDENTITY: break;
+        case HeadView::CONSTANT: kept = -1; break;
+        default: return false;
+        }
+        if (*n < taken) return false;
+        Value head = pop();
+        size_t first = values_.size() - *n;
+        if (kept < 0) node_retain(view.a);  // borrowed from the head
+        Value keep = kept < 0 ? value_of_node(view.a) : values_[first + size_t(kept)];
+        for (uint32_t i = 0; i < taken; ++i)
+            if (int(i) != kept) value_release(values_[first + i]);
+        for (size_t i = first; i + taken < values_.size(); ++i) values_[i] = values_[i + taken];
+        values_.resize(values_.size() - taken);
+        value_release(head);
+        *n -= taken;
+        values_.push_back(keep);
+        return true;
+    }
+
+    // A contraction's result t that is a value applied to k values (the
+    // bits of a real, a text's parts given to a function): its arguments
+    // go in at first, before those left over, and its head on top, for
+    // the loop to apply; k, or 0 (nothing pushed) for anything else.
+    uint32_t spread_application(Node* t, size_t first) {
+        Node* args[MAX_ARGS];
+        uint32_t k = 0;
+        for (; !node_is_leaf(t) && !node_is_value(t); t = pair_left(t)) {
+            if (k == MAX_ARGS || !node_is_value(pair_right(t))) return 0;
+            args[k++] = pair_right(t);
+        }
+        if (k == 0 || !node_is_value(t)) return 0;
+        values_.extend(k, Value{});
+        for (size_t i = values_.size(); i-- > first + k;) values_[i] = values_[i - k];
+        for (uint32_t i = 0; i < k; ++i) {
+            node_retain(args[k - 1 - i]);
+            values_[first + i] = value_of_node(args[k - 1 - i]);
+        }
+        node_retain(t);
+        values_.push_back(value_of_node(t));
+        return k;
     }
 
     // Whether a head is data applied to one argument by the machine's own
@@ -1269,7 +1348,11 @@ private:
                 return take_block(site, {BlockPath::LAZY, m, nullptr, byte}, base, held, m, false, final);
             }
             case HeadView::OTHER:
-                if (n == 1 && data_head(head)) return strict_path(site, base, final);
+                // Data takes its one argument's value; what that gives is
+                // applied to the rest.
+                if (data_head(head))
+                    return n == 1 ? strict_path(site, base, final)
+                                  : take_block(site, {BlockPath::OVER, 1}, base, nullptr, 0, true, final);
                 break;
             }
             return site_machine(site, base, final);

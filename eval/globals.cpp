@@ -14,11 +14,6 @@ NodeRef marked_name(const char* marker, const RtString& name) {
     return noderef_from_string(string_prepend_cstr(marker, name));
 }
 
-bool name_is_wrapped(const RtString& name) {
-    NameSet& wrapped = wrapped_names();
-    return set_names_find(wrapped, string_copy(name)) != wrapped.end();
-}
-
 // The most leading binders a contracted name can have: a saturated spine
 // carries at most ten arguments.
 constexpr int MAX_BINDERS = 16;
@@ -167,6 +162,11 @@ const DefinitionPlan* definition_plan(Node* definition, GlobalsWork& work) {
 }
 
 }  // namespace
+
+bool name_is_wrapped(const RtString& name) {
+    NameSet& wrapped = wrapped_names();
+    return set_names_find(wrapped, string_copy(name)) != wrapped.end();
+}
 
 NodeRef instantiate(NodeRef body, const u8* letters, Node* const* args, int k, InstanceScratch& scratch) {
     u8 index[26] = {};

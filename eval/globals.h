@@ -9,6 +9,10 @@
 #include "machine.h"
 #include "tables.h"
 
+// True when NAME was defined with the wrapped head form, NAME(): its body
+// is computed again at every use.
+bool name_is_wrapped(const RtString& name);
+
 // One step of an instantiation plan, run over a stack of built terms: push
 // a subterm of the body as it is or an argument, or build a pair over what
 // the last steps pushed. A plan depends only on the body, its tags and the

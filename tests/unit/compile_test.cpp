@@ -13,6 +13,7 @@
 #include "eval_fixture.h"
 #include "guard.h"
 #include "integer.h"
+#include "machine.h"
 #include "report.h"
 #include "run.h"
 #include "tables.h"
@@ -375,6 +376,28 @@ TEST_F(CompileTest, DeepBodiesGoToTheMachine) {
         EXPECT_EQ(counts.handoffs, c.handoffs) << c.program.substr(0, 30);
         std::string printed = eval_print(value);
         EXPECT_EQ(printed.substr(0, 20), c.value) << c.program.substr(0, 30);
+    }
+}
+
+// A name defined in the wrapped form is computed by its code at every use,
+// and a number or text written as the head of an application is applied by
+// what it is: neither goes to the term machine, and each gives the
+// machine's value.
+TEST_F(CompileTest, WrappedNamesAndDataHeadsRunCompiled) {
+    const char* const programs[] = {
+        "a\\go 1000 0,go\\n\\s\\n<1?s?go(n-1)(s+one),one()\\1",
+        "a\\x{twice}x{twice}twice+twice,twice()\\x{plus 1 1}2",
+        "a\\(5 K) 7 8",
+        "a\\lisp([ab] (x\\y\\z\\z) 1 2)",
+    };
+    for (const char* program : programs) {
+        eval_load(program);
+        std::string expected = eval_print(machine_evaluate(node_make_app(eval_def(""), integer_make_leaf(0))));
+        eval_load(program);
+        CompileCounts counts;
+        NodeRef value = compile_evaluate_main(run_result(), integer_make_leaf(0), &counts);
+        EXPECT_EQ(eval_print(value), expected) << program;
+        EXPECT_EQ(counts.handoffs, 0u) << program;
     }
 }
 
