@@ -1660,10 +1660,12 @@ private:
                         values_.push_back(value_from_node(integer_make_leaf(r)));
                     VORN_NEXT();
                 }
-                Value ob = own(in->y, b, base), oa = own(in->x, a, base);
-                NodeRef t = arith_builtin(in->kind, oa, ob);
-                if (machine_result_aborts(t.node)) return abort_run(abort_value(std::move(t)));
-                values_.push_back(value_from_node(std::move(t)));
+                {
+                    Value ob = own(in->y, b, base), oa = own(in->x, a, base);
+                    NodeRef t = arith_builtin(in->kind, oa, ob);
+                    if (machine_result_aborts(t.node)) return abort_run(abort_value(std::move(t)));
+                    values_.push_back(value_from_node(std::move(t)));
+                }
                 VORN_NEXT();
             }
             op_branch_ln: {
@@ -1686,19 +1688,21 @@ private:
                     if (!r) pc = in->b;
                     VORN_NEXT();
                 }
-                Value ob = own(in->y, b, base), oa = own(in->x, a, base);
-                NodeRef t = arith_builtin(in->kind, oa, ob);
-                if (machine_result_aborts(t.node)) return abort_run(abort_value(std::move(t)));
-                if (int truth = truth_of(value_of_node(t.node)); truth >= 0) {
-                    t = nullptr;  // released before the jump, which runs no destructor
-                    if (!truth) pc = in->b;
-                    VORN_NEXT();
+                int truth = -1;
+                {
+                    Value ob = own(in->y, b, base), oa = own(in->x, a, base);
+                    NodeRef t = arith_builtin(in->kind, oa, ob);
+                    if (machine_result_aborts(t.node)) return abort_run(abort_value(std::move(t)));
+                    truth = truth_of(value_of_node(t.node));
+                    if (truth < 0) {
+                        // Neither truth: the value is applied to both arms.
+                        NodeRef term = instantiate_template(in->c, base, value_of_node(t.node));
+                        t = nullptr;
+                        pc = uint32_t(in->imm);
+                        if (!push_reduced(std::move(term), &final)) return final;
+                    }
                 }
-                // Neither truth: the value is applied to both arms.
-                NodeRef term = instantiate_template(in->c, base, value_of_node(t.node));
-                t = nullptr;
-                pc = uint32_t(in->imm);
-                if (!push_reduced(std::move(term), &final)) return final;
+                if (truth == 0) pc = in->b;
                 VORN_NEXT();
             }
             op_listcase: {

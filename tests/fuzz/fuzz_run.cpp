@@ -179,14 +179,17 @@ bool fuzz_argument_ok(char rule, const NodeRef& v) {
     }
 }
 
-i64 fuzz_result(const NodeRef& r) {
+// The integer a call gave back: unboxed into *small where its caller takes
+// small integers so, else its result node.
+i64 fuzz_result(const NodeRef& r, const i64* small) {
     i64 v = 0;
+    if (r.node == nullptr) return small != nullptr ? *small : 0;
     return fuzz_integer(r, &v) ? v : 0;
 }
 
-// Keeps track of what the call made or ended; args are its arguments.
-void fuzz_track(const std::string& name, const NodeRef* args, const NodeRef& result) {
-    i64 r = fuzz_result(result);
+// Keeps track of what the call made or ended; args are its arguments, r
+// its integer result.
+void fuzz_track(const std::string& name, const NodeRef* args, i64 r) {
     i64 a = 0, b = 0;
     if (name == "malloc" && r != 0 && fuzz_integer(args[0], &a)) fuzz_blocks[uintptr_t(r)] = u64(a);
     if (name == "calloc" && r != 0 && fuzz_integer(args[0], &a) && fuzz_integer(args[1], &b))
@@ -202,30 +205,31 @@ void fuzz_untrack(const std::string& name, const NodeRef* args) {
     if (name == "fclose" && fuzz_integer(args[0], &a)) fuzz_streams.erase(uintptr_t(a));
 }
 
-NodeRef fuzz_refuse(NodeRef app) {
-    noderef_release(app);
+NodeRef fuzz_refuse(BuiltinCall&& call) {
+    call_release(call);
     return noderef_from_cstr("Z");
 }
 
-NodeRef fuzz_guard(int index, NodeRef app) {
+NodeRef fuzz_guard(int index, BuiltinCall&& call) {
     const BuiltinSpec& spec = BUILTIN_SPECS[index];
     std::string name = spec.name;
     const char* rule = nullptr;
     for (const FuzzRule& r : FUZZ_RULES)
         if (name == r.name) rule = r.arguments;
     NodeRef args[BRIDGE_MAX_ARGS]{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
-    call_arguments(app, spec.arity, args);
+    call_arguments(call, spec.arity, args);
     for (int k = 0; k < spec.arity; ++k)
-        if (!fuzz_argument_ok(rule[k], args[k])) return fuzz_refuse(std::move(app));
+        if (!fuzz_argument_ok(rule[k], args[k])) return fuzz_refuse(std::move(call));
     fuzz_untrack(name, args);
-    NodeRef result = spec.fn(std::move(app));
-    fuzz_track(name, args, result);
+    const i64* small = call.small_result;
+    NodeRef result = spec.fn(std::move(call));
+    fuzz_track(name, args, fuzz_result(result, small));
     return result;
 }
 
 template <int I>
-NodeRef fuzz_guarded(NodeRef app) {
-    return fuzz_guard(I, std::move(app));
+NodeRef fuzz_guarded(BuiltinCall&& call) {
+    return fuzz_guard(I, std::move(call));
 }
 
 template <int... I>
