@@ -287,9 +287,7 @@ static const BuiltinCall& bridge_caller(const BridgeCall& call) {
     return call.args ? *call.args : NO_CALLER;
 }
 
-NodeRef bridge_signed(const BridgeCall& call, i64 value) {
-    return call.args ? call_integer(*call.args, value) : integer_make_leaf(value);
-}
+NodeRef bridge_signed(const BridgeCall& call, i64 value) { return bridge_signed(bridge_caller(call), value); }
 
 NodeRef bridge_unsigned(const BridgeCall& call, u64 value) { return bridge_unsigned(bridge_caller(call), value); }
 

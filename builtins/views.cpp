@@ -166,12 +166,18 @@ static NodeRef look_real(const NodeRef& v, i64 i) {
     return boolean_make(((view_real_pattern(v.node) >> i) & 1) != 0);
 }
 
+// Argument k of n when it is an array (a leaf led by 0x0A), borrowed from
+// the call, which is read where it lies; else null.
+static const Node* view_array_argument(const BuiltinCall& args, int k, int n) {
+    i64 small = 0;
+    const Node* held = call_peek(args, k, n, &small);
+    return held != nullptr && node_is_leaf(held) && leaf_bytes(held)[0] == 0x0A ? held : nullptr;
+}
+
 NodeRef builtin_look(BuiltinCall&& args) {
     i64 i;
     if (!view_index_argument(args, 1, 2, &i)) return bridge_error();
-    i64 small = 0;
-    const Node* held = call_peek(args, 0, 2, &small);
-    if (held != nullptr && node_is_leaf(held) && leaf_bytes(held)[0] == 0x0A) {  // an array, read where it lies
+    if (const Node* held = view_array_argument(args, 0, 2)) {
         if (!view_index_bounded(i64(node_aux(held)), &i)) return bridge_error();
         Node* element = leaf_vector_slot(held, u64(i));
         return element ? noderef_wrap(element) : bridge_error();
@@ -271,11 +277,8 @@ static NodeRef cork_real(const NodeRef& v, i64 i, const NodeRef& x) {
 NodeRef builtin_cork(BuiltinCall&& args) {
     i64 i;
     if (!view_index_argument(args, 1, 3, &i)) return bridge_error();
-    i64 small = 0;
-    const Node* held = call_peek(args, 0, 3, &small);
     NodeRef v = call_argument(args, 0, 3);
-    ValueKind kind = held != nullptr && node_is_leaf(held) && leaf_bytes(held)[0] == 0x0A ? VALUE_KIND_CRAY
-                                                                                       : value_kind(noderef_copy(v));
+    ValueKind kind = view_array_argument(args, 0, 3) ? VALUE_KIND_CRAY : value_kind(noderef_copy(v));
     if (kind == VALUE_KIND_HINT || kind == VALUE_KIND_NUMB) return cork_number(v, i, call_argument(args, 2, 3));
     if (kind == VALUE_KIND_REAL) return cork_real(v, i, call_argument(args, 2, 3));
     if (kind == VALUE_KIND_CRAY) {

@@ -1599,6 +1599,7 @@ private:
             &&op_tail_apply, &&op_return, &&op_builtin, &&op_build, &&op_generic, &&op_constant, &&op_closure,
             &&op_const_closure, &&op_partial, &&op_dispatch, &&op_listcase, &&op_unpair, &&op_box,
         };
+        static_assert(std::size(CODE) == size_t(Op::BOX) + 1, "a label for every Op, BOX the last");
         const Instr* in = nullptr;
         Step step = Step::GO_ON;
 #define VORN_NEXT()                                 \
@@ -1645,7 +1646,8 @@ private:
                     values_.push_back(value_small(r));
                     VORN_NEXT();
                 }
-                            }
+                // Anything else: on to ARITH's general way, just below.
+            }
             op_arith: {
                 Value b = peek(in->y, base), a = peek(in->x, base);
                 i64 x = 0, y = 0, r = 0;
@@ -1677,7 +1679,8 @@ private:
                     if (!r) pc = in->b;
                     VORN_NEXT();
                 }
-                            }
+                // Anything else: on to BRANCH's general way, just below.
+            }
             op_branch: {
                 Value b = peek(in->y, base), a = peek(in->x, base);
                 i64 x = 0, y = 0, r = 0;
