@@ -674,7 +674,10 @@ private:
         Node* h = s.head;
         int n = s.n;
         if (core_leaf_is(h, '\\') && n >= 3) return redex(s, scope, live, tail);
-        if (core_leaf_is(h, '{') && n >= 3) return redex(s, scope, live, tail);
+        if (core_leaf_is(h, '{') && n >= 3) {
+            if (pattern_applied(s, scope, live, tail)) return;
+            return redex(s, scope, live, tail);
+        }
         if (!node_is_leaf(h)) return generic(t, scope, live, tail);
         if (u8 x = core_letter(h)) {
             if (scope.of(x) < 0) throw CannotCompile{};
@@ -782,7 +785,7 @@ private:
     // bound, so that a function cannot unfold itself for ever.
     void inline_call(const Node* t, Node* definition, const Spine& s, const Scope& scope, const Slots& live,
                      bool tail) {
-        if (inline_depth() >= MAX_INLINE_DEPTH) return generic(t, scope, live, tail);
+        if (inline_depth() >= MAX_INLINE_DEPTH) return term_block(t, scope, live, tail);
         Spine redex_spine;
         redex_spine.head = pair_left(pair_left(definition));  // the leaf \ of ((\ x) body)
         redex_spine.args[0] = pair_right(pair_left(definition));
@@ -793,6 +796,23 @@ private:
         ++inlined_;
         redex(redex_spine, scope, live, tail);
         --inlined_;
+    }
+
+    // t past the inline depth bound: a call of its own block, on the
+    // locals it names.
+    void term_block(const Node* t, const Scope& scope, const Slots& live, bool tail) {
+        uint32_t free = free_letters(t);
+        std::vector<u8> letters;
+        Node* args[26];
+        int n = 0;
+        for (u8 x = 'a'; x <= 'z'; ++x)
+            if (free & bit(x)) {
+                if (scope.of(x) < 0) throw CannotCompile{};
+                letters.push_back(x);
+                args[n++] = core_letter_leaf(run_, x);
+            }
+        if (n > MAX_ARGS) return generic(t, scope, live, tail);
+        call(compile_term_block(run_, const_cast<Node*>(t), letters), args, n, scope, live, tail);
     }
 
     void arguments(Node* const* args, int n, const Scope& scope, const Slots& live) {
@@ -1122,6 +1142,31 @@ private:
         if (!run_.prelude.lists) return false;
         PatternParts parts;
         if (!pattern_parts(t, &parts)) return false;
+        pattern_of(parts, scope, live, tail);
+        return true;
+    }
+
+    // A brace pattern applied to more arguments, a b{e}c r1 ... rn: the
+    // pattern with body (c r1 ... rn), when no r names a or b.
+    bool pattern_applied(const Spine& s, const Scope& scope, const Slots& live, bool tail) {
+        PatternParts parts;
+        if (!run_.prelude.lists || s.n <= 3 ||
+            !pattern_parts(core_apply(run_, s.head, const_cast<Node**>(s.args), 3), &parts))
+            return false;
+        if (!with_rest(&parts, s.args + 3, s.n - 3)) return false;
+        pattern_of(parts, scope, live, tail);
+        return true;
+    }
+
+    // parts with its body applied to rest, unless rest names a field.
+    bool with_rest(PatternParts* parts, Node* const* rest, int rest_n) {
+        if (rest_n == 0) return true;
+        if ((free_letters_of(rest, rest_n) & (bit(parts->a) | bit(parts->b))) != 0) return false;
+        parts->c = core_apply(run_, const_cast<Node*>(parts->c), rest, rest_n);
+        return true;
+    }
+
+    void pattern_of(const PatternParts& parts, const Scope& scope, const Slots& live, bool tail) {
         u8 a = parts.a, b = parts.b;
         const Node* e = parts.e;
         uint32_t a_slot = new_slot(), b_slot = new_slot();
@@ -1162,7 +1207,6 @@ private:
         end_binding(a_slot);
         end_binding(b_slot);
         end_binding(p_slot);
-        return true;
     }
 
     // The lets of a pattern whose value e is still to be computed.
@@ -1280,7 +1324,7 @@ private:
         // A cell taken apart at once, h t{l K}c: the test binds h and t.
         PatternParts parts;
         u8 l = core_letter(l_term);
-        if (rest_n == 0 && l != 0 && pattern_parts(e, &parts) && applied_to(parts.e, l, 'K')) {
+        if (l != 0 && pattern_parts(e, &parts) && applied_to(parts.e, l, 'K') && with_rest(&parts, rest, rest_n)) {
             Scope cell = outer;
             uint32_t h_slot = new_slot(), t_slot = new_slot();
             cell.slot[parts.a - 'a'] = int(h_slot);
@@ -1643,6 +1687,8 @@ Function block_function(Run& run, DispatchSite& site, const BlockKey& key) {
         f.term = inline_block_term(run, g, fresh, m, args, n);
         break;
     }
+    case BlockPath::TERM:  // made by compile_term_block alone
+        break;
     case BlockPath::LAZY:
         if (!fresh_letters(letters, key.count, fresh)) break;
         for (int i = 0; i < key.count; ++i) f.param_letters.push_back(fresh[i]);
@@ -1736,6 +1782,21 @@ Function& compile_block(Run& run, DispatchSite& site, const BlockKey& key) {
     Function* block = &run.functions.back();
     site.blocks.emplace_back(key, block);
     if (block->term != nullptr) run.blocks[hash].push_back(block);
+    return *block;
+}
+
+Function& compile_term_block(Run& run, Node* t, const std::vector<u8>& letters) {
+    Function f;
+    f.kind = FunctionKind::BLOCK;
+    f.key = BlockKey{BlockPath::TERM};
+    f.term = t;
+    f.param_letters = letters;
+    f.arity = int(letters.size());
+    u64 hash = block_hash(run, f);
+    if (Function* before = block_made_before(run, f, hash)) return *before;
+    run.functions.push_back(std::move(f));
+    Function* block = &run.functions.back();
+    run.blocks[hash].push_back(block);
     return *block;
 }
 

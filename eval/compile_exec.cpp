@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "access.h"
 #include "arithmetic.h"
 #include "binders.h"
 #include "compile.h"
@@ -585,7 +586,7 @@ private:
     // 1 for the leaf K, 0 for H, -1 for anything else.
     static int truth_of(Value v) {
         Node* n = value_node(v);
-        if (n == nullptr || !node_is_leaf(n)) return -1;
+        if (n == nullptr || !node_is_leaf(n) || node_tag(n) == TAG_DATA) return -1;
         const u8* text = leaf_bytes(n);
         if (text[1] != 0) return -1;
         return text[0] == 'K' ? 1 : text[0] == 'H' ? 0 : -1;
@@ -613,6 +614,21 @@ private:
         i64 small = 0;
         NodeRef r = invoke(entry, entry.arity, &small);
         return r.node != nullptr ? std::move(r) : NodeRef(small_box(small));
+    }
+
+    // The term of a call of f, whose code could not be made, on the n
+    // values on top of the stack (popped): the name applied to them, or a
+    // block's term with them for its letters, its made nodes made anew.
+    [[gnu::noinline]] NodeRef uncompiled_call(const Function& f, uint32_t n) {
+        if (f.kind != FunctionKind::BLOCK) return spine(noderef_wrap(f.name), n);
+        Node* args[MAX_ARGS];
+        size_t first = values_.size() - n;
+        TermBoxes boxes(run_, false);
+        for (uint32_t i = 0; i < n; ++i) args[i] = boxes.box(values_[first + i]);
+        values_.resize(first);
+        NodeRef term = instantiate(core_copy_made(run_, f.term), f.param_letters.data(), args, int(n), run_.scratch);
+        for (uint32_t i = 0; i < n; ++i) node_release(args[i]);
+        return term;
     }
 
     // Pops the n arguments of a call into a spine over head.
@@ -819,6 +835,9 @@ private:
         node_compute_tag(v);
         const PreludeMeanings& m = run_.prelude;
         if (node_is_leaf(v)) {
+            // A leaf tagged data stays data when applied, as on the machine,
+            // whatever bytes were written over its text since.
+            if (node_tag(v) == TAG_DATA) return view;
             const u8* text = leaf_bytes(v);
             if (text[1] == 0 && m.truth) {
                 if (text[0] == 'K') return view.kind = HeadView::TRUE, view;
@@ -1085,7 +1104,7 @@ private:
     // for a function's partial application made by code, a longer one.
     Step push_built(uint32_t n, bool tail, Outcome* final) {
         Value head = pop();
-        if (Closure* c = value_closure(head); c != nullptr && closure_head(c) != nullptr && c->count + n <= MAX_ARGS) {
+        if (Closure* c = value_closure(head); c != nullptr && extends_as_record(c, n)) {
             Closure* longer = closure_new_partial(c->head, c->count + n);
             for (uint32_t i = 0; i < c->count; ++i) longer->values[i] = value_copy(c->values[i]);
             size_t first = values_.size() - n;
@@ -1097,6 +1116,18 @@ private:
         NodeRef h = box(head);
         NodeRef v = spine(std::move(h), n);
         return give(std::move(v), tail, final);
+    }
+
+    // Whether partial application c given n more values may become a longer
+    // record of its own. A builtin that writes through its applying pair
+    // (access_writes_through_pair) may not: the machine's longer spine
+    // shares the pair that applies the name to its first value, and so must
+    // the term code builds, so that the written value is held by that pair
+    // alone and every holder of the partial application sees the write.
+    bool extends_as_record(Closure* c, uint32_t n) {
+        if (closure_head(c) == nullptr || c->count + n > MAX_ARGS) return false;
+        const BuiltinEntry* b = leaf_meaning(c->head).builtin;
+        return b == nullptr || !access_writes_through_pair(b->fn);
     }
 
     // A builtin or global function, maybe partly applied, given the rest.
@@ -1115,6 +1146,7 @@ private:
             NodeRef app = spine(box(head), n);
             FailBuiltinRunning running(view.builtin->name);
             NodeRef r = view.builtin->fn(std::move(app));
+            node_compute_tag(r.node);
             if (machine_result_aborts(r.node)) {
                 *final = abort_run(abort_value(std::move(r)));
                 return Step::ABORTED;
@@ -1563,6 +1595,10 @@ private:
             values_.push_back(value_small(small));
             return true;
         }
+        // What the result is (a name, a number, data) is fixed now, as the
+        // machine fixes it when the result comes into its focus: bytes
+        // written over a data text later never make it a name.
+        node_compute_tag(r.node);
         if (machine_result_aborts(r.node)) {
             *final = abort_run(abort_value(std::move(r)));
             return false;
@@ -1783,7 +1819,7 @@ private:
                 bool tail = in->op == Op::TAIL_CALL;
                 save();
                 if (!f.compiled && !compile_function(run_, f))
-                    step = hand_over(spine(noderef_wrap(f.name), in->c), tail, &final);
+                    step = hand_over(uncompiled_call(f, in->c), tail, &final);
                 else
                     call(f.code, in->c, tail);
                 if (step == Step::GO_ON) load();

@@ -272,6 +272,7 @@ enum class BlockPath : u8 {
     OVER,      // a settled head of arity count below the count: its call, the rest applied to its value
     INLINE,    // a function whose value the rest could change: its body in place
     LAZY,      // a lazy combinator partly applied: contracted with the arguments unevaluated
+    TERM,      // not of a dispatch: a term met past the inline depth bound, with the locals it names
 };
 
 // Which block of a site: the path, a count (OVER: the head's arity; INLINE,
@@ -291,10 +292,13 @@ inline constexpr int MAX_ARGS = 16;
 
 // How many bodies may be placed inline one inside the other on the way to a
 // piece of code, counting those a dispatch's blocks placed and those the
-// compiler placed inside them: past it a block placed before with the same
-// term runs again, else the machine takes the application. So the code a
-// run makes stays bounded by the program's text, however long a recursion
-// placed inline runs.
+// compiler placed inside them. Past it, a body the compiler would place
+// inline is a block of its own instead (compile_term_block), found by what
+// it computes, so that a recursion placed inline calls the block it runs
+// in; a dispatch's block past it runs only if made before (its arguments
+// may grow a level a step, as a chain of S does), else the machine takes
+// the application. The code a run makes stays bounded by the program's
+// text, however long a recursion placed inline runs.
 inline constexpr int MAX_INLINE_DEPTH = 8;
 
 // An application whose head is known only at run time: (head a1 ... an).
@@ -612,6 +616,13 @@ Function* compile_over(Run& run, Function& g, int extra);
 // Past the inline depth bound an INLINE path only finds a block made
 // before (see MAX_INLINE_DEPTH); else its block never compiles.
 Function& compile_block(Run& run, DispatchSite& site, const BlockKey& key);
+
+// The block of term t (kept by the run) whose parameters are the letters it
+// names: one made before with the same body and parameters, else a new one,
+// compiled when first called, its inline depth starting again at 0. Code
+// past the inline depth bound calls it, so that a recursion placed inline
+// runs on as code, the block it is in found again for its next level.
+Function& compile_term_block(Run& run, Node* t, const std::vector<u8>& letters);
 
 // The function of a global name's leaf (a function, not a builtin), or null.
 Function* compile_global_of_leaf(Run& run, const Node* leaf);
