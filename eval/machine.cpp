@@ -618,7 +618,8 @@ Contractum contract_focus(MachineContext& context, Frames& frames, NodeRef& focu
     u8 c = lead_byte(h);
     bool leaf = node_is_leaf(h);
 
-    const HeadInfo* named = leaf && c >= 'a' && c <= 'z' ? &context.heads.lookup(h) : nullptr;
+    // A data text is data, whatever bytes were written over it: never a name.
+    const HeadInfo* named = leaf && c >= 'a' && c <= 'z' && node_tag(h) != TAG_DATA ? &context.heads.lookup(h) : nullptr;
     if (named && named->builtin) {
         if (head_defines_names(h)) {
             // The text is handed over, not held here: a loaded text that

@@ -12,8 +12,9 @@
 
 // A leaf whose whole text is the one byte c. Leaf blocks hold at least ten
 // text bytes, so the second byte can always be read.
+// A data text is no binder's leaf, whatever bytes were written over it.
 static bool leaf_is_exactly(const Node* n, u8 c) {
-    return node_is_leaf(n) && leaf_bytes(n)[0] == c && leaf_bytes(n)[1] == 0;
+    return node_is_leaf(n) && node_tag(n) != TAG_DATA && leaf_bytes(n)[0] == c && leaf_bytes(n)[1] == 0;
 }
 
 static bool leaf_starts_with(const Node* n, u8 c) { return node_is_leaf(n) && leaf_bytes(n)[0] == c; }

@@ -14,8 +14,9 @@ static bool is_line_mark(const Node* n) { return node_is_leaf(n) && leaf_first(n
 
 static bool is_data(const Node* n) { return node_tag(n) == TAG_DATA; }
 
-// A leaf whose first byte is c.
-static bool is_leaf_starting(const Node* n, u8 c) { return node_is_leaf(n) && leaf_first(n) == c; }
+// A leaf whose first byte is c; a data text is none, whatever its bytes
+// became.
+static bool is_leaf_starting(const Node* n, u8 c) { return node_is_leaf(n) && !is_data(n) && leaf_first(n) == c; }
 
 // The arity as the tag reads it: 1 for data, else code - 52.
 static i64 node_arity(const Node* n) {
@@ -166,7 +167,7 @@ constexpr PairTagTables pair_tags;
 // link for a pair, inside its block, and then not used.
 [[gnu::always_inline]] static inline u64 free_mask_of(const Node* n, u64 h) {
     u64 aux = (h & AUX_MASK) >> AUX_SHIFT;
-    bool mask = (h & LEAF_BIT) ? leaf_aux_is_mask.has[leaf_first(n)] : ((h >> TAG_SHIFT) & 0x7F) != TAG_DATA;
+    bool mask = ((h >> TAG_SHIFT) & 0x7F) != TAG_DATA && (!(h & LEAF_BIT) || leaf_aux_is_mask.has[leaf_first(n)]);
     return mask ? aux : 0;
 }
 
@@ -302,7 +303,7 @@ bool node_head_in_fixed_set(Node* n) {
         if (is_data(n)) return false;
         n = pair_left(n);
     }
-    return lazy_head_bytes.has[leaf_first(n)];
+    return !is_data(n) && lazy_head_bytes.has[leaf_first(n)];
 }
 
 bool tag_is_lazy_head_byte(u8 c) { return lazy_head_bytes.has[c]; }

@@ -1586,7 +1586,7 @@ std::string shape_writes(Random& rnd) {
         std::string v = std::string("v") + char('a' + i), f = std::string("f") + char('a' + i);
         std::string t1 = index(), t2 = index();
         std::string also;  // the holder, read after the writes
-        switch (rnd.below(15)) {
+        switch (rnd.below(17)) {
         case 0: body += v + "{" + value + "}" + r + "{" + write(v, t1) + "}" + q + "{" + write(v, t2) + "}"; also = v; break;
         case 1: body += r + "{" + write(value, t1) + "}" + q + "{" + r + "}"; break;
         case 2:
@@ -1621,6 +1621,24 @@ std::string shape_writes(Random& rnd) {
             body += f + "{c\\i\\" + write("c", "i") + "}" + v + "{" + f + " " + value + "}" + r + "{" + v + " " + t1 + "}" + q +
                     "{" + v + " " + t2 + "}";
             break;
+        case 14: {
+            // A kept partial application of the write extended by one
+            // argument, through a let, a global, a cell, a slot, a closure,
+            // B or a computed index, applied, then the partial applied
+            // whole and the extension read again.
+            static const char* const EXTEND[] = {"$H $T", "ext $H $T", "(J ($H $T) K) K", "look (cork (cray 1) 0 ($H $T)) 0",
+                                                 "(x\\$H $T) 0", "B $H I $T", "$H ($T+0)"};
+            std::string kept = f + "{" + w.name + " " + value + "}";
+            std::string extended = fill_in(rnd.pick(EXTEND), f, t1);
+            std::string second = v + "{" + fill_in(rnd.pick(EXTEND), f, t2) + "}";
+            body += kept + "g" + v.substr(1) + "{" + extended + "}" + second;
+            if (rnd.chance(50))
+                body += r + "{g" + v.substr(1) + " " + w.value + "}" + q + "{" + v + " " + w.value + "}";
+            else
+                body += q + "{" + v + " " + w.value + "}" + r + "{g" + v.substr(1) + " " + w.value + "}";
+            also = "(" + f + " " + index() + " " + w.value + ")";
+            break;
+        }
         default: body += r + "{wk " + t1 + " " + w.value + "}" + q + "{wk " + t2 + " " + w.value + "}"; also = std::string("(wk 0 ") + w.value + ")"; break;
         }
         reads += "seen{puts(lisp " + r + ")}seen{puts(lisp " + q + ")}";
@@ -1632,14 +1650,17 @@ std::string shape_writes(Random& rnd) {
     // partial application, and one over the size that keeps none.
     std::string loops = "seen{each (keep " + value + " 0 " + num(1 + rnd.below(6)) + " K)}";
     loops += "seen{each (keepw (" + std::string(w.name) + " " + value + ") 0 " + num(1 + rnd.below(6)) + " K)}";
+    loops += "seen{each (keepx (" + std::string(w.name) + " " + value + ") 0 " + num(1 + rnd.below(6)) + " K)}";
     const char* fill_name = rnd.chance(50) ? "cork" : kind.writes[1].name;
     std::string fill_value = std::string(kind.writes[1].name) == "cork" ? "i" : "(48+i%10)";
     std::string fill_at = std::string("(") + fill_name + " v i " + fill_value + ")";
     loops += "seen{puts(lisp (r{fill (big size) 0}V (rank r) (look r (size-1))))}";
     defs += "held\\" + value + ",\nlit\\unused\\" + value + ",\nwk\\" + w.name + " " + value + ",\n";
+    defs += "ext\\w\\i\\w i,\n";
     defs += "wrg\\c\\i\\" + write("c", "i") + ",\nmkc\\c\\I(i\\" + write("c", "i") + "),\n";
     defs += "keep\\v\\i\\n\\acc\\i<n?(keep " + write("v", "(i%4)") + " (i+1) n (J v acc))?(J v acc),\n";
     defs += std::string("keepw\\w\\i\\n\\acc\\i<n?(keepw w (i+1) n (J (w (i%4) ") + w.value + ") acc))?acc,\n";
+    defs += std::string("keepx\\w\\i\\n\\acc\\i<n?(keepx w (i+1) n (J (e{w (i%4)}e ") + w.value + ") acc))?acc,\n";
     defs += "each\\l\\L l?0?(h t{l K}x{puts(lisp h)}each t),\n";
     defs += std::string("fill\\v\\i\\i<size?(fill ") + fill_at + " (i+1))?v,\n" + kind.big + ",\n";
     return "a\\" + body + reads + probe + loops + "0" + probes.text() + ",\n" + defs + "size\\" + num(500 + rnd.below(501));
@@ -1748,6 +1769,95 @@ std::string shape_addresses(Random& rnd) {
 // under its address-space limits.
 const char* const UNDER_LIMITS = ",\n[run also under address-space limits]";
 
+// The piece that tells run_diff a program names no builtin the guard keeps
+// on the term machine and is all ordinary code: vorn must run it compiled,
+// handing the term machine nothing.
+const char* const HANDS_OFF_NOTHING = ",\n[hands off nothing]";
+
+// A data text's own bytes written through the address strstr answers: its
+// brackets (made a name's letter, a truth's, a NUL), its content and the
+// NUL one past its end, the text held by a let, a constant, a literal of
+// the program or a value made at run time; then the text read, its kind
+// asked, and the text applied as a function.
+std::string shape_brackets(Random& rnd) {
+    static const char* const TEXTS[] = {"[uts]", "[oad]", "[K]", "[H]", "[I]", "[key=value]", "[]", "[a[b]c]"};
+    static const char* const MAKERS[] = {"$H", "(zits (init $H))", "(I $H)", "held"};
+    static const char* const BYTES[] = {"112", "108", "75", "72", "35", "0", "91", "93", "73"};
+    static const char* const ARGS[] = {"(init [hi])", "5", "[x]", "K", "(x\\x)", "H", "0"};
+    std::string text = rnd.pick(TEXTS);
+    int length = int(std::string(text).size());
+    std::string body = "t{" + fill_in(rnd.pick(MAKERS), text, "") + "}p{strstr t t}";
+    for (int i = 1 + rnd.below(3); i > 0; i--) {
+        int at = 0;
+        switch (rnd.below(4)) {
+        case 0: at = 0; break;
+        case 1: at = length - 1; break;
+        case 2: at = length; break;
+        default: at = length > 2 ? 1 + rnd.below(length - 2) : 0; break;
+        }
+        std::string byte = at == length ? "0" : rnd.pick(BYTES);
+        body += "seen{refl (p+" + num(at) + ") " + byte + "}";
+    }
+    body += "seen{puts(lisp t)}seen{puts(lisp (type t))}seen{puts(lisp held)}";
+    for (int i = 1 + rnd.below(2); i > 0; i--) {
+        std::string arg = rnd.pick(ARGS);
+        switch (rnd.below(3)) {
+        case 0: body += "seen{puts(lisp (t " + arg + "))}"; break;
+        case 1: body += "seen{puts(lisp (ap t " + arg + "))}"; break;
+        default: body += "seen{puts(lisp (t " + arg + " " + rnd.pick(ARGS) + "))}"; break;
+        }
+    }
+    return "a\\" + body + "0,\nheld\\" + text + ",\nap\\f\\x\\f x";
+}
+
+// Recursions through a truth a function of the program returns: applied at
+// once to two arms, one of which recurses (the truth's spellings: applied,
+// c?a?b, held by a let, through & | and !), the truth found by walking a
+// list with L or a pattern, by & and | over a text's digits, or by a
+// recursion on a number; each recursion as deep as its data, the data
+// changing with the step. The whole runs as code: run_diff counts what it
+// hands to the term machine.
+std::string shape_truths(Random& rnd) {
+    static const char* const TESTS[] = {"ok (mk (i%13))", "okp (mk (i%9))", "all (lisp (i*37)) 0",
+                                        "all (lisp (i*37+05)) 0", "even (i%11)", "ok (mk (i%5))"};
+    // $H the arm for K, $T the arm for H.
+    static const char* const CHOICES[] = {"($C) ($H) ($T)",    "$C?($H)?($T)",      "($C)?($H)?($T)",
+                                          "q{$C}q ($H) ($T)",  "(($C)&K) ($H) ($T)", "(($C)|H) ($H) ($T)",
+                                          "(!($C)) ($T) ($H)"};
+    auto choice = [&](const std::string& c, const std::string& a, const std::string& b) {
+        std::string spelled = fill_in(rnd.pick(CHOICES), a, b);
+        size_t at = spelled.find("$C");
+        spelled.replace(at, 2, c);
+        return spelled;
+    };
+    std::string test = rnd.pick(TESTS);
+    std::vector<std::string> shows;
+    std::string defs;
+    // Both arms recurse, in tail position.
+    defs += "loop\\i\\acc\\(i=size) acc (" + choice(test, "loop (i+1) (acc+1)", "loop (i+1) acc") + "),\n";
+    shows.push_back("loop 0 0");
+    // One arm recurses, under an addition.
+    defs += "sum\\i\\(i=size) 0 (" + choice(rnd.pick(TESTS), "1+(sum (i+1))", "sum (i+1)") + "),\n";
+    shows.push_back("sum 0");
+    // The list the truth walks grows with the recursion, to a depth of its own.
+    std::string depth = num(5 + rnd.below(20));
+    defs += "down\\row\\l\\acc\\(row=" + depth + ") acc (" +
+            choice(rnd.chance(50) ? "ok l" : "okp l", "down (row+1) (J row l) (acc+row)", "0") + "),\n";
+    shows.push_back("down 0 K 0");
+    // A parser's check over the digits of each number of a count.
+    defs += "prices\\i\\acc\\(i=size) acc (prices (i+1) (" +
+            choice("all (lisp (i*" + num(1 + rnd.below(999)) + ")) 0", "acc+1", "acc") + ")),\n";
+    shows.push_back("prices 0 0");
+    defs += "ok\\l\\L l?K?(ok (R l)),\n";
+    defs += "okp\\l\\L l?K?(h t{l K}(h<0)?H?(okp t)),\n";
+    defs += "all\\s\\i\\(i=rank s)|((isdigit(look s i))&(all s (i+1))),\n";
+    defs += "even\\n\\(n=0)|(!(even (n-1))),\n";
+    defs += "mk\\n\\(n<1)?K?(J (n-5) (mk (n-1)))";
+    return main_printing(shows, "0") + ",\n" + defs + HANDS_OFF_NOTHING + ",\nsize\\" + num(20 + rnd.below(41));
+}
+
+
+
 // The first programs of every seed: small programs on which the engines once
 // differed, each written around one fault.
 const char* const PINNED[] = {
@@ -1832,6 +1942,7 @@ const Shape SHAPES[] = {
     {"holders", shape_holders, 4},      {"grow", shape_grow, 2},
     {"writes", shape_writes, 3},        {"addresses", shape_addresses, 2},
     {"heads", shape_heads, 2},          {"kinds", shape_kinds, 2},
+    {"brackets", shape_brackets, 2},    {"truths", shape_truths, 2},
 };
 
 // Program index of the seed: a pinned one, else one of the shape named only

@@ -282,7 +282,8 @@ TEST_F(CompileTest, CodeDoesNotGrowWithTheSteps) {
          "while\\t\\s\\v\\(t v) (while t s (s v)) v",
          "1999000"},
         // The same with an argument left over that is no atom: its body is
-        // placed inline to a bound, and the machine runs the rest.
+        // placed inline to a bound, and past it a block of its own, found
+        // again at every level, runs the rest.
         {"a\\upto (p\\p<N) 0 (1+6),upto\\c\\x\\(c x) (upto c (x+1)) I", "7"},
         // Chains of partial applications built a level a step and applied
         // at the end: every level asks for the block of the level before.
@@ -398,6 +399,45 @@ TEST_F(CompileTest, WrappedNamesAndDataHeadsRunCompiled) {
         NodeRef value = compile_evaluate_main(run_result(), integer_make_leaf(0), &counts);
         EXPECT_EQ(eval_print(value), expected) << program;
         EXPECT_EQ(counts.handoffs, 0u) << program;
+    }
+}
+
+// Recursions through a truth that a function of the program returns,
+// applied at once to arms one of which recurses (the function placed
+// inline, its own recursion inside it), run as code at every depth: what
+// lies past the inline bound is a block of its own, not a term for the
+// machine. Each gives the machine's value, hands nothing to the machine and
+// compiles as many blocks at two depths.
+TEST_F(CompileTest, RecursionsThroughTruthsRunCompiled) {
+    const char* const programs[] = {
+        // A truth applied to two arms: the list the truth walks grows with
+        // the recursion.
+        "a\\down 0 N K,down\\row\\n\\l\\(row=n) 1 ((ok l) (down (row+1) n (J row l)) 0),ok\\l\\L l?K?(ok (R l))",
+        // n-queens, the safety test a truth applied at once; the pattern
+        // h t{l K} under arguments left over.
+        "a\\place 0 (5+N/1000) K,place\\row\\n\\qs\\(row=n) 1 (try row n qs 0 0),"
+        "try\\row\\n\\qs\\col\\acc\\(col=n) acc (try row n qs (col+1) (acc + ((safe col 1 qs) (place (row+1) n (J col qs)) 0))),"
+        "safe\\c\\d\\qs\\L qs?K?(h t{qs K}((h=c)|(h=c+d)|(h=c-d)) H (safe c (d+1) t))",
+        // A check through & and | over the digits of a text, as deep as the
+        // text is long, its truth applied to two arms.
+        "a\\sum 0 0,sum\\i\\s\\(i=N) s (sum (i+1) ((all (lisp (i*i)) 0) (s+1) s)),"
+        "all\\s\\i\\(i=rank s)|((isdigit(look s i))&(all s (i+1)))",
+    };
+    for (const char* program : programs) {
+        u64 blocks[2] = {};
+        for (int i = 0; i < 2; ++i) {
+            std::string text = program;
+            text.replace(text.find('N'), 1, i == 0 ? "100" : "1000");
+            eval_load(text);
+            std::string expected = eval_print(machine_evaluate(node_make_app(eval_def(""), integer_make_leaf(0))));
+            eval_load(text);
+            CompileCounts counts;
+            NodeRef value = compile_evaluate_main(run_result(), integer_make_leaf(0), &counts);
+            EXPECT_EQ(eval_print(value), expected) << text;
+            EXPECT_EQ(counts.handoffs, 0u) << text;
+            blocks[i] = counts.blocks;
+        }
+        EXPECT_EQ(blocks[0], blocks[1]) << program;
     }
 }
 

@@ -17,16 +17,18 @@ namespace reference {
 
 u8 first(const Node* n) { return leaf_bytes(n)[0]; }
 
-bool leaf_starting(const Node* n, u8 c) { return node_is_leaf(n) && first(n) == c; }
+// A data text is data whatever its first byte became: it starts no binder
+// and keeps its length, never a mask, in aux.
+bool leaf_starting(const Node* n, u8 c) { return node_is_leaf(n) && node_tag(n) != TAG_DATA && first(n) == c; }
 
 u64 free_mask(const Node* n, u64 h) {
     u64 aux = (h & AUX_MASK) >> AUX_SHIFT;
-    if (aux == 0) return 0;
+    if (aux == 0 || ((h >> TAG_SHIFT) & 0x7F) == TAG_DATA) return 0;
     if (h & LEAF_BIT) {
         u8 c = first(n);
         return (c >= '0' && c <= '9') || c == '[' || c == 0x0A || c == '`' ? 0 : aux;
     }
-    return ((h >> TAG_SHIFT) & 0x7F) == TAG_DATA ? 0 : aux;
+    return aux;
 }
 
 u64 pair_header(const Node* t) {
