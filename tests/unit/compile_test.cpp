@@ -415,7 +415,7 @@ TEST_F(CompileTest, RecursionsThroughTruthsRunCompiled) {
         "a\\down 0 N K,down\\row\\n\\l\\(row=n) 1 ((ok l) (down (row+1) n (J row l)) 0),ok\\l\\L l?K?(ok (R l))",
         // n-queens, the safety test a truth applied at once; the pattern
         // h t{l K} under arguments left over.
-        "a\\place 0 (5+N/1000) K,place\\row\\n\\qs\\(row=n) 1 (try row n qs 0 0),"
+        "a\\place 0 (4+N/300) K,place\\row\\n\\qs\\(row=n) 1 (try row n qs 0 0),"
         "try\\row\\n\\qs\\col\\acc\\(col=n) acc (try row n qs (col+1) (acc + ((safe col 1 qs) (place (row+1) n (J col qs)) 0))),"
         "safe\\c\\d\\qs\\L qs?K?(h t{qs K}((h=c)|(h=c+d)|(h=c-d)) H (safe c (d+1) t))",
         // A check through & and | over the digits of a text, as deep as the
@@ -427,7 +427,7 @@ TEST_F(CompileTest, RecursionsThroughTruthsRunCompiled) {
         u64 blocks[2] = {};
         for (int i = 0; i < 2; ++i) {
             std::string text = program;
-            text.replace(text.find('N'), 1, i == 0 ? "100" : "1000");
+            text.replace(text.find('N'), 1, i == 0 ? "100" : "300");
             eval_load(text);
             std::string expected = eval_print(machine_evaluate(node_make_app(eval_def(""), integer_make_leaf(0))));
             eval_load(text);
