@@ -99,3 +99,32 @@ bool call_spine_alone(const NodeRef& app, int depth);
 // The integer result v: unboxed, for a caller that takes small integers
 // back, as a null handle with v in *call.small_result; else its digit leaf.
 NodeRef call_integer(const BuiltinCall& call, i64 v);
+
+// A builtin's quick way: the cases loops meet most (a slot of an array, a
+// byte of a text, a raw load, a character class), taken on the arguments as
+// compiled code holds them, without a BuiltinCall. A quick way answers only
+// where its answer is the builtin's own, byte for byte and node for node;
+// for every other case it changes nothing and the builtin is called.
+struct BuiltinQuick {
+    // Argument k: a node, borrowed from the caller, which holds one
+    // reference to it; or null for the small integer smalls[k].
+    const Node* nodes[3];
+    i64 smalls[3];
+    // Makes the digit leaf of a small integer the way the caller shares
+    // them (see BuiltinCall::box).
+    Node* (*box)(void* context, i64 n);
+    void* context;
+    // The answer: a node holding one reference of its own, or null with
+    // the small integer small.
+    Node* node;
+    i64 small;
+};
+
+// Argument k of a quick call as an integer that fits the arithmetic
+// builtins' short way (see call_small): a small integer, or a digit leaf.
+bool quick_small(const BuiltinQuick& call, int k, i64* out);
+
+// Whether argument node v of a quick call is held by the caller alone, its
+// one reference: what call_argument_alone says of a call on values, where
+// the call holds that reference and the builtin a handle of its own.
+inline bool quick_argument_alone(const Node* v) { return node_refcount(v) == 1; }

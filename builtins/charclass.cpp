@@ -39,6 +39,14 @@ NodeRef charclass_test(BuiltinCall&& args, CharClass k) {
     return bridge_truth(charclass_contains(k, bridge_int(call, 0)));
 }
 
+bool charclass_quick_test(BuiltinQuick& call, CharClass k) {
+    if (call.nodes[0] != nullptr) return false;
+    NodeRef truth = bridge_truth(charclass_contains(k, int(uint32_t(call.smalls[0]))));  // its C int, as bridge_int reads it
+    call.node = truth.node;
+    truth.node = nullptr;
+    return true;
+}
+
 // A conversion of c: the integer leaf of convert(c).
 static NodeRef charclass_convert(BuiltinCall&& args, int (*convert)(int)) {
     BridgeCall call;

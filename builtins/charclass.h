@@ -30,6 +30,12 @@ template <CharClass K>
 NodeRef charclass_builtin(BuiltinCall&& args) {
     return charclass_test(std::move(args), K);
 }
+// The quick way of class k's test: a small integer.
+bool charclass_quick_test(BuiltinQuick& call, CharClass k);
+template <CharClass K>
+bool charclass_quick(BuiltinQuick& call) {
+    return charclass_quick_test(call, K);
+}
 
 inline constexpr BuiltinFn builtin_isalnum = charclass_builtin<CHARCLASS_ALNUM>;
 inline constexpr BuiltinFn builtin_isalpha = charclass_builtin<CHARCLASS_ALPHA>;

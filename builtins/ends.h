@@ -36,3 +36,5 @@ NodeRef builtin_wave(BuiltinCall&& args);
 // number's canonical text, the slot count of a cray, the content length of
 // a data text; Z for void.
 NodeRef builtin_rank(BuiltinCall&& args);
+// rank's quick way: an array, a byte string or a data text's leaf.
+bool rank_quick(BuiltinQuick& call);

@@ -2,6 +2,7 @@
 #include "memory.h"
 
 #include "bridge.h"
+#include "fail.h"
 
 bool memory_offset_in_range(i64 n, int w, i64* offset) {
     i64 o = *offset;
@@ -25,6 +26,27 @@ NodeRef memory_ref_write(BuiltinCall&& args) {
     memory_store<W>(bridge_pointer<void>(call, 0), call.word[1]);
     return bridge_unit();
 }
+
+template <int W>
+bool memory_ref_quick(BuiltinQuick& call) {
+    static constexpr const char* NAMES[] = {nullptr, "refh", "refi", nullptr, "refj", nullptr, nullptr, nullptr, "refk"};
+    if (call.nodes[0] != nullptr) return false;
+    i64 a = call.smalls[0];
+    u64 value;
+    {
+        FailBuiltinRunning running(NAMES[W]);  // a fault names the builtin, as when it is called
+        value = memory_load<W>(reinterpret_cast<const void*>(uintptr_t(a < 0 ? 0 - u64(a) : u64(a))));
+    }
+    if (value > u64(CALL_SMALL_LIMIT)) return false;  // the builtin reads it again, into a digit leaf
+    call.node = nullptr;
+    call.small = i64(value);
+    return true;
+}
+
+template bool memory_ref_quick<1>(BuiltinQuick&);
+template bool memory_ref_quick<2>(BuiltinQuick&);
+template bool memory_ref_quick<4>(BuiltinQuick&);
+template bool memory_ref_quick<8>(BuiltinQuick&);
 
 template NodeRef memory_ref_read<1>(BuiltinCall&&);
 template NodeRef memory_ref_read<2>(BuiltinCall&&);

@@ -50,6 +50,15 @@ extern template NodeRef memory_ref_write<2>(BuiltinCall&&);
 extern template NodeRef memory_ref_write<4>(BuiltinCall&&);
 extern template NodeRef memory_ref_write<8>(BuiltinCall&&);
 
+// refh ... refk's quick way: a small integer address (its magnitude) whose
+// bytes read as a small integer.
+template <int W>
+bool memory_ref_quick(BuiltinQuick& call);
+extern template bool memory_ref_quick<1>(BuiltinQuick&);
+extern template bool memory_ref_quick<2>(BuiltinQuick&);
+extern template bool memory_ref_quick<4>(BuiltinQuick&);
+extern template bool memory_ref_quick<8>(BuiltinQuick&);
+
 inline NodeRef builtin_refh(BuiltinCall&& args) { return memory_ref_read<1>(std::move(args)); }
 inline NodeRef builtin_refi(BuiltinCall&& args) { return memory_ref_read<2>(std::move(args)); }
 inline NodeRef builtin_refj(BuiltinCall&& args) { return memory_ref_read<4>(std::move(args)); }

@@ -192,6 +192,47 @@ NodeRef builtin_look(BuiltinCall&& args) {
     return call_integer(args, view.bytes[i]);
 }
 
+// The bytes of a byte string or a data text's leaf that v is, where they
+// lie; false for any other value.
+static bool view_leaf_bytes(const Node* v, u8** bytes, i64* length) {
+    if (!node_is_leaf(v)) return false;
+    switch (leaf_bytes(v)[0]) {
+        case '(':
+            *bytes = const_cast<u8*>(post_node_payload(v, length));
+            return true;
+        case '[': {
+            ZitsContent content;
+            zits_content_view(v, &content);
+            *bytes = const_cast<u8*>(content.bytes);
+            *length = content.length;
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+static bool view_is_array(const Node* v) { return node_is_leaf(v) && leaf_bytes(v)[0] == 0x0A; }
+
+bool look_quick(BuiltinQuick& call) {
+    const Node* v = call.nodes[0];
+    i64 i = 0;
+    if (v == nullptr || !quick_small(call, 1, &i)) return false;
+    if (view_is_array(v)) {
+        Node* element = view_index_bounded(i64(node_aux(v)), &i) ? leaf_vector_slot(v, u64(i)) : nullptr;
+        if (element == nullptr) return false;  // the builtin's Z
+        node_retain(element);
+        call.node = element;
+        return true;
+    }
+    u8* bytes = nullptr;
+    i64 length = 0;
+    if (!view_leaf_bytes(v, &bytes, &length) || !view_index_bounded(length, &i)) return false;
+    call.node = nullptr;
+    call.small = bytes[i];
+    return true;
+}
+
 // ---------------------------------------------------------------------------
 // trim
 // ---------------------------------------------------------------------------
@@ -298,4 +339,28 @@ NodeRef builtin_cork(BuiltinCall&& args) {
     if (!view_index_bounded(view.length, &i)) return bridge_error();
     if (kind == VALUE_KIND_ZITS && (view_is_bracket(b) || view_is_bracket(view.bytes[i]))) return bridge_error();
     return cork_byte(std::move(v), view, i, b, in_place);
+}
+
+bool cork_quick(BuiltinQuick& call) {
+    Node* v = const_cast<Node*>(call.nodes[0]);
+    i64 i = 0;
+    if (v == nullptr || !quick_argument_alone(v) || !quick_small(call, 1, &i)) return false;
+    if (view_is_array(v)) {
+        if (!view_index_bounded(i64(node_aux(v)), &i)) return false;
+        const Node* x = call.nodes[2];
+        NodeRef stored = x != nullptr ? noderef_wrap(const_cast<Node*>(x)) : NodeRef(call.box(call.context, call.smalls[2]));
+        cray_set(noderef_wrap(v), i, std::move(stored));
+    } else {
+        u8* bytes = nullptr;
+        i64 length = 0;
+        i64 value = 0;
+        if (!quick_small(call, 2, &value) || !view_leaf_bytes(v, &bytes, &length) || !view_index_bounded(length, &i))
+            return false;
+        u8 b = u8(value);
+        if (leaf_bytes(v)[0] == '[' && (view_is_bracket(b) || view_is_bracket(bytes[i]))) return false;
+        bytes[i] = b;
+    }
+    node_retain(v);
+    call.node = v;
+    return true;
 }

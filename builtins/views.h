@@ -59,6 +59,9 @@ bool sequence_view(const NodeRef& v, ValueKind kind, SequenceView* out);
 // real's pattern as K or H; Z for a bad index, an index out of range and a
 // value of no data kind.
 NodeRef builtin_look(BuiltinCall&& args);
+// look's quick way: an array's full slot, or a byte of a byte string or of
+// a data text's leaf, at a small index in range.
+bool look_quick(BuiltinQuick& call);
 
 // trim v from to: a new post, data leaf or cray of the positions from ..
 // to-1 (equal indexes give an empty post or data text whatever they are);
@@ -70,3 +73,7 @@ NodeRef builtin_trim(BuiltinCall&& args);
 // written into v itself when only this call can reach it, else into a copy;
 // Z for every refusal, and nothing is changed then.
 NodeRef builtin_cork(BuiltinCall&& args);
+// cork's quick way: an array slot, or a byte of a byte string or of a data
+// text's leaf (no bracket written or overwritten), at a small index in
+// range, written in place into a value the caller alone holds.
+bool cork_quick(BuiltinQuick& call);

@@ -1586,6 +1586,31 @@ private:
         return entry.fn(std::move(call));
     }
 
+    // The builtin's quick way on the n values on top of the stack: true,
+    // with them released and its answer pushed, when it takes the call.
+    [[gnu::always_inline]] bool quick_call(const BuiltinEntry& entry, uint32_t n) {
+        BuiltinQuick q;
+        size_t first = values_.size() - n;
+        for (uint32_t k = 0; k < n; ++k) {
+            Value v = values_[first + k];
+            q.nodes[k] = value_node(v);
+            q.smalls[k] = value_number(v);
+            if (v.bits & 2) return false;  // a closure: the builtin boxes it
+        }
+        q.box = box_for_builtin;
+        q.context = &run_;
+        if (!entry.quick(q)) return false;
+        for (uint32_t k = 0; k < n; ++k) value_release(values_[first + k]);
+        values_.resize(first);
+        if (q.node == nullptr) {
+            values_.push_back(value_small(q.small));
+            return true;
+        }
+        node_compute_tag(q.node);  // as a builtin's result is (see call_values)
+        values_.push_back(value_of_node(q.node));
+        return true;
+    }
+
     // The value of a builtin's call on the n values on top of the stack,
     // pushed; false after an abort, with *final the run's value.
     [[gnu::noinline]] bool call_values(const BuiltinEntry& entry, uint32_t n, Outcome* final) {
@@ -1811,6 +1836,7 @@ private:
                 make_partial(*in);
                 VORN_NEXT();
             op_builtin:
+                if (in->builtin->quick != nullptr && quick_call(*in->builtin, in->c)) VORN_NEXT();
                 if (!call_values(*in->builtin, in->c, &final)) return final;
                 VORN_NEXT();
             op_call:

@@ -72,7 +72,7 @@ const BuiltinSpec BUILTIN_SPECS[BUILTIN_COUNT] = {
     {"lits", 1, builtin_lits},
     {"load", 1, builtin_load},
     {"lots", 1, builtin_lots},
-    {"rank", 1, builtin_rank},
+    {"rank", 1, builtin_rank, rank_quick},
     {"real", 1, builtin_real},
     {"rght", 1, builtin_rght},
     {"road", 1, builtin_road},
@@ -81,10 +81,10 @@ const BuiltinSpec BUILTIN_SPECS[BUILTIN_COUNT] = {
     {"wave", 1, builtin_wave},
     {"zits", 1, builtin_zits},
     // memory accessors
-    {"refh", 1, builtin_refh},
-    {"refi", 1, builtin_refi},
-    {"refj", 1, builtin_refj},
-    {"refk", 1, builtin_refk},
+    {"refh", 1, builtin_refh, memory_ref_quick<1>},
+    {"refi", 1, builtin_refi, memory_ref_quick<2>},
+    {"refj", 1, builtin_refj, memory_ref_quick<4>},
+    {"refk", 1, builtin_refk, memory_ref_quick<8>},
     // host library
     {"abs", 1, builtin_abs},
     {"acos", 1, builtin_acos},
@@ -118,17 +118,17 @@ const BuiltinSpec BUILTIN_SPECS[BUILTIN_COUNT] = {
     {"getc", 1, builtin_getc},
     {"getenv", 1, builtin_getenv},
     {"gmtime", 1, builtin_gmtime},
-    {"isalnum", 1, builtin_isalnum},
-    {"isalpha", 1, builtin_isalpha},
-    {"isascii", 1, builtin_isascii},
-    {"isblank", 1, builtin_isblank},
-    {"isdigit", 1, builtin_isdigit},
-    {"isgraph", 1, builtin_isgraph},
-    {"islower", 1, builtin_islower},
-    {"isprint", 1, builtin_isprint},
-    {"ispunct", 1, builtin_ispunct},
-    {"isspace", 1, builtin_isspace},
-    {"isupper", 1, builtin_isupper},
+    {"isalnum", 1, builtin_isalnum, charclass_quick<CHARCLASS_ALNUM>},
+    {"isalpha", 1, builtin_isalpha, charclass_quick<CHARCLASS_ALPHA>},
+    {"isascii", 1, builtin_isascii, charclass_quick<CHARCLASS_ASCII>},
+    {"isblank", 1, builtin_isblank, charclass_quick<CHARCLASS_BLANK>},
+    {"isdigit", 1, builtin_isdigit, charclass_quick<CHARCLASS_DIGIT>},
+    {"isgraph", 1, builtin_isgraph, charclass_quick<CHARCLASS_GRAPH>},
+    {"islower", 1, builtin_islower, charclass_quick<CHARCLASS_LOWER>},
+    {"isprint", 1, builtin_isprint, charclass_quick<CHARCLASS_PRINT>},
+    {"ispunct", 1, builtin_ispunct, charclass_quick<CHARCLASS_PUNCT>},
+    {"isspace", 1, builtin_isspace, charclass_quick<CHARCLASS_SPACE>},
+    {"isupper", 1, builtin_isupper, charclass_quick<CHARCLASS_UPPER>},
     {"labs", 1, builtin_labs},
     {"localtime", 1, builtin_localtime},
     {"log", 1, builtin_log},
@@ -174,7 +174,7 @@ const BuiltinSpec BUILTIN_SPECS[BUILTIN_COUNT] = {
     {"diff", 2, builtin_diff},
     {"gteq", 2, builtin_gteq},
     {"less", 2, builtin_less},
-    {"look", 2, builtin_look},
+    {"look", 2, builtin_look, look_quick},
     {"mult", 2, builtin_mult},
     {"over", 2, builtin_over},
     {"plus", 2, builtin_plus},
@@ -244,7 +244,7 @@ const BuiltinSpec BUILTIN_SPECS[BUILTIN_COUNT] = {
     {"shutdown", 2, builtin_shutdown},
     // Arity 3.
     // language primitives
-    {"cork", 3, builtin_cork},
+    {"cork", 3, builtin_cork, cork_quick},
     {"trim", 3, builtin_trim},
     // memory accessors
     {"recl", 3, builtin_recl},
@@ -318,6 +318,7 @@ BuiltinTable& builtin_registry() {
             entry.arity = spec.arity;
             entry.fn = spec.fn;
             entry.name = spec.name;
+            entry.quick = spec.quick;
         }
     }
     return builtins;

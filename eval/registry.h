@@ -9,11 +9,13 @@
 // The number of builtins.
 inline constexpr int BUILTIN_COUNT = 255;
 
-// One row of the registry: a builtin's name, arity and implementation.
+// One row of the registry: a builtin's name, arity and implementation, and
+// its quick way for compiled code where it has one.
 struct BuiltinSpec {
     const char* name;
     u8 arity;
     BuiltinFn fn;
+    BuiltinQuickFn quick = nullptr;
 };
 
 // The 255 rows, in the order the registry enters them.

@@ -23,14 +23,19 @@
 // the argument values: see builtins/call.h), returns the result node.
 struct BuiltinCall;
 using BuiltinFn = NodeRef (*)(BuiltinCall&& args);
+// A builtin's quick way, for the cases loops meet most (see builtins/call.h).
+struct BuiltinQuick;
+using BuiltinQuickFn = bool (*)(BuiltinQuick& call);
 
-// One entry of the builtin table: the arity (0 to 7), the function and the
+// One entry of the builtin table: the arity (0 to 7), the function, the
 // builtin's name as a C string that lives as long as the process (null for
-// entries that tests make), which a fatal signal reports.
+// entries that tests make), which a fatal signal reports, and its quick
+// way when it has one.
 struct BuiltinEntry {
     u8 arity = 0;
     BuiltinFn fn = nullptr;
     const char* name = nullptr;
+    BuiltinQuickFn quick = nullptr;  // null for a builtin that has none
 };
 
 // A name in a NameSet. The handle is mutable because inserting an equal

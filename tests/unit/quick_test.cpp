@@ -1,0 +1,187 @@
+// Builtins' quick ways against the builtins themselves: every argument
+// tuple of a table goes through both, on values made anew for each, and
+// where the quick way answers, its answer (printed, and the very node where
+// it hands one back from the arguments) and what it did to the arguments
+// are the builtin's.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "call.h"
+#include "cray.h"
+#include "host_fixture.h"
+#include "print.h"
+#include "registry.h"
+#include "zits.h"
+
+using namespace host_test;
+
+namespace {
+
+using QuickWays = HostTest;
+
+// One argument: a small integer, or a node made anew for each run.
+struct Arg {
+    i64 small = 0;
+    std::function<NodeRef()> make;
+};
+
+Arg small(i64 v) { return Arg{v, nullptr}; }
+Arg node(std::function<NodeRef()> make) { return Arg{0, std::move(make)}; }
+
+NodeRef array_of(std::vector<NodeRef> elements) {
+    NodeRef a = cray();
+    for (NodeRef& e : elements) a = cray_push_back(std::move(a), std::move(e));
+    return a;
+}
+
+std::string printed(const Node* n) {
+    std::string out;
+    term_print_append(n, out);
+    return out;
+}
+
+// What one run did: the answer printed, and the first argument printed
+// after it through the extra holder that a shared run keeps ("" when the
+// run keeps none).
+struct Seen {
+    bool answered = false;
+    std::string answer;
+    std::string after;
+};
+
+// The arguments made anew, each held once by the vector.
+std::vector<NodeRef> made(const std::vector<Arg>& args) {
+    std::vector<NodeRef> nodes;
+    for (const Arg& a : args) nodes.push_back(a.make ? a.make() : NodeRef(nullptr));
+    return nodes;
+}
+
+std::string printed_args(const std::vector<NodeRef>& nodes) {
+    std::string out;
+    for (const NodeRef& n : nodes) out += (n.node != nullptr ? printed(n.node) : std::string("_")) + " ";
+    return out;
+}
+
+// The quick way on arguments its caller holds once each (and a holder more
+// of the first when shared). Declining, it must leave them as they were.
+Seen run_quick(const BuiltinEntry& entry, const std::vector<Arg>& args, bool shared) {
+    std::vector<NodeRef> nodes = made(args);
+    NodeRef holder = shared ? noderef_copy(nodes[0]) : NodeRef(nullptr);
+    std::string before = printed_args(nodes);
+    BuiltinQuick q{};
+    for (size_t k = 0; k < args.size(); ++k) {
+        q.nodes[k] = nodes[k].node;
+        q.smalls[k] = args[k].small;
+    }
+    q.box = [](void*, i64 n) {
+        NodeRef leaf = integer_make_leaf(n);
+        Node* raw = leaf.node;
+        leaf.node = nullptr;
+        return raw;
+    };
+    Seen seen;
+    seen.answered = entry.quick(q);
+    if (!seen.answered) {
+        EXPECT_EQ(printed_args(nodes), before) << entry.name << ": declined after changing its arguments";
+        return seen;
+    }
+    NodeRef answer(q.node);  // its own reference
+    seen.answer = q.node != nullptr ? printed(q.node) : std::to_string(q.small);
+    if (holder.node != nullptr) seen.after = printed(holder.node);
+    return seen;
+}
+
+// The builtin called on values as compiled code calls it: the caller's one
+// reference to each argument goes into the call.
+Seen run_builtin(const BuiltinEntry& entry, const std::vector<Arg>& args, bool shared) {
+    std::vector<NodeRef> nodes = made(args);
+    NodeRef holder = shared ? noderef_copy(nodes[0]) : NodeRef(nullptr);
+    BuiltinCall call;
+    call.count = int(args.size());
+    for (size_t k = 0; k < args.size(); ++k) {
+        call.nodes[k] = nodes[k].node;
+        nodes[k].node = nullptr;
+        call.smalls[k] = args[k].small;
+    }
+    i64 small_result = 0;
+    call.small_result = &small_result;
+    NodeRef r = entry.fn(std::move(call));
+    Seen seen;
+    seen.answered = true;
+    seen.answer = r.node != nullptr ? printed(r.node) : std::to_string(small_result);
+    if (holder.node != nullptr) seen.after = printed(holder.node);
+    return seen;
+}
+
+TEST_F(QuickWays, AnswerAsTheBuiltinsDo) {
+    auto abc = [] { return array_of({num(7), leaf("K"), post("xy")}); };
+    auto holed = [] {
+        NodeRef a = array_of({num(1), num(2)});
+        cray_set(noderef_copy(a), 1, leaf("U"));  // an empty slot
+        return a;
+    };
+    auto bytes = [] { return post("hello"); };
+    auto text = [] { return zits_from_string(string_from_cstr("a[b]c")); };
+    auto word = [] { return noderef_from_cstr("[word]"); };
+    auto digits = [] { return num(3); };
+    static const char buffer[] = "\x01\x02\x03\x04\x05\x06\x07\x08\xff\xff\xff\xff\xff\xff\xff\xff";
+    i64 at = i64(reinterpret_cast<uintptr_t>(buffer));
+    struct Case {
+        const char* name;
+        std::vector<Arg> args;
+    };
+    const Case cases[] = {
+        {"look", {node(abc), small(0)}},       {"look", {node(abc), small(2)}},
+        {"look", {node(abc), small(-1)}},      {"look", {node(abc), small(-3)}},
+        {"look", {node(abc), small(-4)}},      {"look", {node(abc), small(3)}},
+        {"look", {node(abc), node(digits)}},   {"look", {node(holed), small(1)}},
+        {"look", {node(bytes), small(4)}},     {"look", {node(bytes), small(5)}},
+        {"look", {node(text), small(1)}},      {"look", {node(text), small(-1)}},
+        {"look", {node(word), small(0)}},      {"look", {node(digits), small(0)}},
+        {"look", {small(5), small(0)}},        {"look", {node(abc), node(bytes)}},
+        {"rank", {node(abc)}},                 {"rank", {node(holed)}},
+        {"rank", {node(bytes)}},               {"rank", {node(text)}},
+        {"rank", {node(word)}},                {"rank", {node(digits)}},
+        {"rank", {small(12)}},                 {"cork", {node(abc), small(1), small(9)}},
+        {"cork", {node(abc), small(-1), node(word)}}, {"cork", {node(abc), small(3), small(9)}},
+        {"cork", {node(holed), small(1), small(4)}},  {"cork", {node(abc), node(digits), small(9)}},
+        {"cork", {node(bytes), small(0), small(74)}}, {"cork", {node(bytes), small(-1), small(321)}},
+        {"cork", {node(bytes), small(5), small(74)}}, {"cork", {node(bytes), small(0), node(word)}},
+        {"cork", {node(text), small(0), small(122)}}, {"cork", {node(text), small(1), small(122)}},
+        {"cork", {node(text), small(0), small(91)}},  {"cork", {node(word), small(2), small(65)}},
+        {"cork", {node(digits), small(0), node([] { return leaf("K"); })}},
+        {"refh", {small(at)}},                 {"refh", {small(-at)}},
+        {"refi", {small(at + 1)}},             {"refj", {small(at + 4)}},
+        {"refk", {small(at)}},                 {"refk", {small(at + 8)}},
+        {"refh", {node(digits)}},              {"isdigit", {small(48)}},
+        {"isdigit", {small(47)}},              {"isspace", {small(32 + (i64(1) << 32))}},
+        {"isupper", {small(-191)}},            {"isalpha", {node(word)}},
+    };
+    for (const Case& c : cases) {
+        const BuiltinEntry& entry = builtin_registry().find(string_from_cstr(c.name))->second;
+        ASSERT_NE(entry.quick, nullptr) << c.name;
+        for (bool shared : {false, true}) {
+            if (shared && !c.args[0].make) continue;
+            std::string label = std::string(c.name) + " case " + std::to_string(&c - cases) + (shared ? " shared" : "");
+            Seen quick = run_quick(entry, c.args, shared);
+            if (!quick.answered) continue;
+            Seen own = run_builtin(entry, c.args, shared);
+            EXPECT_EQ(quick.answer, own.answer) << label;
+            EXPECT_EQ(quick.after, own.after) << label;
+        }
+    }
+    // An array's slot is handed back as the node it holds, on both ways.
+    NodeRef a = abc();
+    BuiltinQuick q{};
+    q.nodes[0] = a.node;
+    q.smalls[1] = 2;
+    const BuiltinEntry& look = builtin_registry().find(string_from_cstr("look"))->second;
+    ASSERT_TRUE(look.quick(q));
+    NodeRef element(q.node);
+    EXPECT_EQ(element.node, leaf_vector_slot(a.node, 2));
+}
+
+}  // namespace
