@@ -820,11 +820,37 @@ private:
     }
 
     void call(Function& g, Node* const* args, int n, const Scope& scope, const Slots& live, bool tail) {
+        if (tail && &g == &f_ && uint32_t(n) == code_.params) return self_tail_call(args, n, scope);
         arguments(args, n, scope, tail ? Slots() : live);
         Instr in(tail ? Op::TAIL_CALL : Op::CALL, 0, 0, uint32_t(n));
         in.function = &g;
         emit(in);
         if (!tail) resume_here();
+    }
+
+    // The function calling itself in tail position: a loop. The arguments
+    // that are the parameter in their own place stay where they are; the
+    // others are computed in order, the parameters they read still the old
+    // ones, then stored in their places, and the code starts again with
+    // every other local unset, as a call's frame would.
+    void self_tail_call(Node* const* args, int n, const Scope& scope) {
+        Slots kept;
+        for (int i = 0; i < n; ++i)
+            if (u8 x = core_letter(args[i]); x != 0 && scope.of(x) == i) kept.set(uint32_t(i));
+        std::vector<uint32_t> stored;
+        for (int i = 0; i < n; ++i) {
+            if (kept.test(uint32_t(i))) continue;
+            Slots later = kept;
+            for (int j = i + 1; j < n; ++j)
+                if (!kept.test(uint32_t(j))) later |= needs(args[j], scope);
+            expression(args[i], scope, later, false);
+            stored.push_back(uint32_t(i));
+        }
+        for (size_t k = stored.size(); k-- > 0;) store(stored[k]);
+        for (uint32_t i = uint32_t(n); i < code_.locals; ++i)
+            if (held_.test(i)) emit(Instr(Op::DROP, i));
+        emit(Instr(Op::JUMP, 0, 0));
+        held_ = Slots();
     }
 
     // A head that needs more arguments than it has: the arguments are
