@@ -110,6 +110,9 @@ struct BuiltinQuick {
     // reference to it; or null for the small integer smalls[k].
     const Node* nodes[3];
     i64 smalls[3];
+    // Whether the caller reads argument k again after the call: it keeps a
+    // reference of its own besides the one the call is given.
+    bool kept[3];
     // Makes the digit leaf of a small integer the way the caller shares
     // them (see BuiltinCall::box).
     Node* (*box)(void* context, i64 n);
@@ -124,7 +127,10 @@ struct BuiltinQuick {
 // builtins' short way (see call_small): a small integer, or a digit leaf.
 bool quick_small(const BuiltinQuick& call, int k, i64* out);
 
-// Whether argument node v of a quick call is held by the caller alone, its
-// one reference: what call_argument_alone says of a call on values, where
-// the call holds that reference and the builtin a handle of its own.
-inline bool quick_argument_alone(const Node* v) { return node_refcount(v) == 1; }
+// Whether argument k of a quick call, a node, is held by the call alone:
+// the caller's one reference, which it reads no more. What
+// call_argument_alone says of a call on values, where the call holds that
+// reference and the builtin a handle of its own.
+inline bool quick_argument_alone(const BuiltinQuick& call, int k) {
+    return !call.kept[k] && node_refcount(call.nodes[k]) == 1;
+}

@@ -344,7 +344,7 @@ NodeRef builtin_cork(BuiltinCall&& args) {
 bool cork_quick(BuiltinQuick& call) {
     Node* v = const_cast<Node*>(call.nodes[0]);
     i64 i = 0;
-    if (v == nullptr || !quick_argument_alone(v) || !quick_small(call, 1, &i)) return false;
+    if (v == nullptr || !quick_argument_alone(call, 0) || !quick_small(call, 1, &i)) return false;
     if (view_is_array(v)) {
         if (!view_index_bounded(i64(node_aux(v)), &i)) return false;
         const Node* x = call.nodes[2];

@@ -956,6 +956,7 @@ private:
             operands(s.args[0], s.args[1], scope, n > k || !tail ? after : Slots(), &in);
             if (local_and_number(in)) in.op = Op::ARITH_LN;
             emit(in);
+        } else if (quick_operands(s, h, b, scope, n > k || !tail ? after : Slots())) {
         } else {
             arguments(s.args, k, scope, n > k || !tail ? after : Slots());
             Instr in(Op::BUILTIN, 0, 0, uint32_t(k));
@@ -966,6 +967,31 @@ private:
         }
         if (n == k) return finish(tail);
         dispatch(s.args + k, n - k, scope, live, tail);
+    }
+
+    // A builtin with a quick way, of one, two or three arguments (the third
+    // a small integer of the code): its first two are operands of QUICK,
+    // read in place when they are locals or small integers. False, with
+    // nothing emitted, for any other call.
+    bool quick_operands(const Spine& s, Node* h, const BuiltinEntry* b, const Scope& scope, const Slots& live) {
+        int k = int(b->arity);
+        if (b->quick == nullptr || k < 1 || k > 3 || (k == 3 && !small_constant(s.args[2]))) return false;
+        Instr in(Op::QUICK, 0, 0, uint32_t(k));
+        in.node = core_lead_byte(h) >= 'a' ? h : core_name_of(run_, h).definition->node;
+        in.builtin = b;
+        if (k == 1)
+            in.x = operand(s.args[0], scope, live);
+        else
+            operands(s.args[0], s.args[1], scope, live, &in);
+        if (k == 3) expression(s.args[2], scope, live, false);
+        emit(in);
+        return true;
+    }
+
+    static bool small_constant(const Node* t) {
+        i64 v = 0;
+        node_compute_tag(const_cast<Node*>(t));
+        return node_free_mask(t) == 0 && arith_small_integer(t, &v);
     }
 
     // The two operands of an arithmetic instruction, each read in place
@@ -1517,6 +1543,7 @@ bool leaves_locals(const Instr& in) {
     case Op::CONST_CLOSURE:
     case Op::PARTIAL: return true;
     case Op::ARITH: return in.x.source == Source::STACK && in.y.source == Source::STACK;
+    case Op::QUICK: return in.x.source == Source::STACK && (in.c < 2 || in.y.source == Source::STACK);
     default: return false;
     }
 }

@@ -1595,7 +1595,7 @@ private:
             Value v = values_[first + k];
             q.nodes[k] = value_node(v);
             q.smalls[k] = value_number(v);
-            if (v.bits & 2) return false;  // a closure: the builtin boxes it
+            if (value_closure(v) != nullptr) return false;  // the builtin boxes it
         }
         q.box = box_for_builtin;
         q.context = &run_;
@@ -1609,6 +1609,46 @@ private:
         node_compute_tag(q.node);  // as a builtin's result is (see call_values)
         values_.push_back(value_of_node(q.node));
         return true;
+    }
+
+    // QUICK: the builtin's quick way on its operands (and a third argument
+    // on the stack): true, with them done with and its answer pushed, when
+    // it takes the call; else false, with every argument on the stack in
+    // order for the builtin.
+    [[gnu::always_inline]] bool quick_operands(const Instr& in, uint32_t base) {
+        Value third = in.c == 3 ? pop() : Value{1};
+        Value b = in.c >= 2 ? peek(in.y, base) : Value{1};
+        Value a = peek(in.x, base);
+        BuiltinQuick q;
+        Value args[3] = {a, b, third};
+        for (uint32_t k = 0; k < 3; ++k) {
+            q.nodes[k] = value_node(args[k]);
+            q.smalls[k] = value_number(args[k]);
+        }
+        q.kept[0] = in.x.source == Source::LOCAL;
+        q.kept[1] = in.y.source == Source::LOCAL;
+        q.kept[2] = false;
+        q.box = box_for_builtin;
+        q.context = &run_;
+        bool closure = value_closure(a) != nullptr || value_closure(b) != nullptr || value_closure(third) != nullptr;
+        if (!closure && in.builtin->quick(q)) {
+            done(in.x, a, base);
+            if (in.c >= 2) done(in.y, b, base);
+            value_release(third);
+            if (q.node == nullptr) {
+                values_.push_back(value_small(q.small));
+            } else {
+                node_compute_tag(q.node);  // as a builtin's result is (see call_values)
+                values_.push_back(value_of_node(q.node));
+            }
+            return true;
+        }
+        Value oa = own(in.x, a, base);
+        Value ob = in.c >= 2 ? own(in.y, b, base) : Value{1};
+        values_.push_back(oa);
+        if (in.c >= 2) values_.push_back(ob);
+        if (in.c == 3) values_.push_back(third);
+        return false;
     }
 
     // The value of a builtin's call on the n values on top of the stack,
@@ -1657,7 +1697,7 @@ private:
         static void* const CODE[] = {  // in the order of Op
             &&op_local, &&op_move, &&op_drop, &&op_const_int, &&op_const_node, &&op_store, &&op_arith,
             &&op_arith_ln, &&op_branch, &&op_branch_ln, &&op_jump, &&op_call, &&op_tail_call, &&op_apply,
-            &&op_tail_apply, &&op_return, &&op_builtin, &&op_build, &&op_generic, &&op_constant, &&op_closure,
+            &&op_tail_apply, &&op_return, &&op_builtin, &&op_quick, &&op_build, &&op_generic, &&op_constant, &&op_closure,
             &&op_const_closure, &&op_partial, &&op_dispatch, &&op_listcase, &&op_unpair, &&op_box,
         };
         static_assert(std::size(CODE) == size_t(Op::BOX) + 1, "a label for every Op, BOX the last");
@@ -1837,6 +1877,10 @@ private:
                 VORN_NEXT();
             op_builtin:
                 if (in->builtin->quick != nullptr && quick_call(*in->builtin, in->c)) VORN_NEXT();
+                if (!call_values(*in->builtin, in->c, &final)) return final;
+                VORN_NEXT();
+            op_quick:
+                if (quick_operands(*in, base)) VORN_NEXT();
                 if (!call_values(*in->builtin, in->c, &final)) return final;
                 VORN_NEXT();
             op_call:

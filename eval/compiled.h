@@ -172,6 +172,8 @@ enum class Op : u8 {
     TAIL_APPLY,  // the same, reusing the frame
     RETURN,      // the top value is the frame's value
     BUILTIN,     // pop c values; push the builtin node's call on them
+    QUICK,       // BUILTIN of a builtin with a quick way, its first two arguments operands x, y
+                 // (a third, if any, on the stack)
     BUILD,       // pop c values; push the spine of node (of arity imm) applied to them
     GENERIC,     // push the machine's value of template a
     CONSTANT,    // push the value the constant's entry holds; else the value of template a
@@ -226,7 +228,7 @@ struct Instr {
     Function* function = nullptr;         // CALL and TAIL_CALL; CLOSURE: the site
     Closure* closure = nullptr;           // CONST_CLOSURE
     const NodeRef* definition = nullptr;  // CONSTANT: its entry in the definitions
-    Operand x, y;                         // ARITH, BRANCH: operands; LISTCASE, UNPAIR: x.slot, y.slot the fields' locals
+    Operand x, y;  // ARITH, BRANCH, QUICK: operands; LISTCASE, UNPAIR: x.slot, y.slot the fields' locals
 };
 
 // A term handed to the term machine: rebuilt with the current values of the

@@ -66,8 +66,9 @@ std::string printed_args(const std::vector<NodeRef>& nodes) {
 }
 
 // The quick way on arguments its caller holds once each (and a holder more
-// of the first when shared). Declining, it must leave them as they were.
-Seen run_quick(const BuiltinEntry& entry, const std::vector<Arg>& args, bool shared) {
+// of the first when shared, or the caller's own reference kept for a later
+// read when kept). Declining, it must leave them as they were.
+Seen run_quick(const BuiltinEntry& entry, const std::vector<Arg>& args, bool shared, bool kept = false) {
     std::vector<NodeRef> nodes = made(args);
     NodeRef holder = shared ? noderef_copy(nodes[0]) : NodeRef(nullptr);
     std::string before = printed_args(nodes);
@@ -76,6 +77,7 @@ Seen run_quick(const BuiltinEntry& entry, const std::vector<Arg>& args, bool sha
         q.nodes[k] = nodes[k].node;
         q.smalls[k] = args[k].small;
     }
+    q.kept[0] = kept;
     q.box = [](void*, i64 n) {
         NodeRef leaf = integer_make_leaf(n);
         Node* raw = leaf.node;
@@ -91,6 +93,7 @@ Seen run_quick(const BuiltinEntry& entry, const std::vector<Arg>& args, bool sha
     NodeRef answer(q.node);  // its own reference
     seen.answer = q.node != nullptr ? printed(q.node) : std::to_string(q.small);
     if (holder.node != nullptr) seen.after = printed(holder.node);
+    if (kept) seen.after = printed(nodes[0].node);
     return seen;
 }
 
@@ -171,6 +174,15 @@ TEST_F(QuickWays, AnswerAsTheBuiltinsDo) {
             Seen own = run_builtin(entry, c.args, shared);
             EXPECT_EQ(quick.answer, own.answer) << label;
             EXPECT_EQ(quick.after, own.after) << label;
+        }
+        // The caller reading the first argument again: as if another held it.
+        if (c.args[0].make) {
+            Seen quick = run_quick(entry, c.args, false, true);
+            if (quick.answered) {
+                Seen own = run_builtin(entry, c.args, true);
+                EXPECT_EQ(quick.answer, own.answer) << c.name << " case " << (&c - cases) << " kept";
+                EXPECT_EQ(quick.after, own.after) << c.name << " case " << (&c - cases) << " kept";
+            }
         }
     }
     // An array's slot is handed back as the node it holds, on both ways.
