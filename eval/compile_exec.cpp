@@ -1595,6 +1595,7 @@ private:
             Value v = values_[first + k];
             q.nodes[k] = value_node(v);
             q.smalls[k] = value_number(v);
+            q.kept[k] = false;
             if (value_closure(v) != nullptr) return false;  // the builtin boxes it
         }
         q.box = box_for_builtin;
