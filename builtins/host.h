@@ -21,7 +21,8 @@
 // message of source l, line 244, then an abnormal end; "Z" otherwise.
 NodeRef builtin_assert(BuiltinCall&& args);
 // exit s: a normal end with the exit code that the low 32 bits of the
-// integer s map to; "Z" (and the run goes on) when s is not an integer.
+// integer s map to, the streams written out as at the end of a run
+// (status_end_flushed); "Z" (and the run goes on) when s is not an integer.
 NodeRef builtin_exit(BuiltinCall&& args);
 // system c: runs the text c with /bin/sh -c and answers its exit code (128 +
 // the signal when a signal ended it, -1 when no child could run); with the
