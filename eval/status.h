@@ -1,5 +1,6 @@
 // Process exit statuses and the worker thread that carries a run. Every way
-// out of vorn computes a 32-bit status and hands it to status_exit_code.
+// out of vorn computes a 32-bit status and hands it to status_exit_code; a
+// normal end writes the C streams out first (status_end_flushed).
 #pragma once
 
 #include <cstddef>
