@@ -114,6 +114,17 @@ inline bool bridge_is_range(u64 w, u64 count) {
     return count == 0 || (bridge_is_address(w) && count <= BRIDGE_ADDRESS_TOP - w);
 }
 
+// True when the integer w, taken whole, is a count of bytes that a host
+// call taking and answering an int can have: 0 to 2^31 - 1. Otherwise false
+// with errno EINVAL, and the builtin answers its failure result having
+// touched nothing: a count of 2^47 + 16 is refused, never read as its low
+// 32 bits.
+inline bool bridge_is_int_count(u64 w) {
+    if (w <= u64(INT32_MAX)) return true;
+    errno = EINVAL;
+    return false;
+}
+
 // True, after setting errno to EFAULT, when argument k is bridge_is_stray:
 // the builtin answers its failure result having touched nothing. For
 // address arguments whose 0 means "none".

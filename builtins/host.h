@@ -21,7 +21,8 @@
 // message of source l, line 244, then an abnormal end; "Z" otherwise.
 NodeRef builtin_assert(BuiltinCall&& args);
 // exit s: a normal end with the exit code that the low 32 bits of the
-// integer s map to; "Z" (and the run goes on) when s is not an integer.
+// integer s map to, the streams written out as at the end of a run
+// (status_end_flushed); "Z" (and the run goes on) when s is not an integer.
 NodeRef builtin_exit(BuiltinCall&& args);
 // system c: runs the text c with /bin/sh -c and answers its exit code (128 +
 // the signal when a signal ended it, -1 when no child could run); with the
@@ -120,8 +121,9 @@ NodeRef builtin_getchar(BuiltinCall&& args);
 // ungetc byte stream: pushes the byte back; the byte, or -1.
 NodeRef builtin_ungetc(BuiltinCall&& args);
 // fgets buf length stream: reads a line into buf; buf, or 0 at the end (and,
-// errno EINVAL, nothing read, for a negative length or one that runs past
-// the top of the user address space from buf).
+// errno EINVAL, nothing read, for a length that is negative or past
+// 2^31 - 1, taken whole, or that runs past the top of the user address
+// space from buf).
 NodeRef builtin_fgets(BuiltinCall&& args);
 // fputc byte stream, putc byte stream, putchar byte: the byte written, or -1.
 NodeRef builtin_fputc(BuiltinCall&& args);

@@ -48,7 +48,7 @@ NodeRef builtin_exit(BuiltinCall&& args) {
         if (!bridge_take(call, args, "I")) return bridge_error();
         code = status_exit_code(uint32_t(call.word[0]));
     }  // the call's handles go before the exit handlers run
-    std::exit(code);
+    std::exit(status_end_flushed(code));
 }
 
 // The exit code of a wait status: the child's own, or 128 + the signal that

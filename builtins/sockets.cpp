@@ -137,24 +137,24 @@ static const SocketSpec SOCKET_SPECS[SOCKET_BUILTIN_COUNT] = {
      },
      RESULT_SIGNED},
     // send
-    {"ITII", {WIDTH_HANDLE, WIDTH_ADDRESS, WIDTH_LENGTH, WIDTH_INT},
+    {"ITII", {WIDTH_HANDLE, WIDTH_ADDRESS, WIDTH_COUNT, WIDTH_INT},
      [](const i64* v) -> i64 {
          return send(int(v[0]), host_pointer<const void>(v[1]), size_t(v[2]), send_flags(v[3]));
      },
      RESULT_SIGNED},
     // sendto
-    {"ITIIII", {WIDTH_HANDLE, WIDTH_ADDRESS, WIDTH_LENGTH, WIDTH_INT, WIDTH_ADDRESS, WIDTH_INT},
+    {"ITIIII", {WIDTH_HANDLE, WIDTH_ADDRESS, WIDTH_COUNT, WIDTH_INT, WIDTH_ADDRESS, WIDTH_INT},
      [](const i64* v) -> i64 {
          return sendto(int(v[0]), host_pointer<const void>(v[1]), size_t(v[2]), send_flags(v[3]),
                        host_pointer<const sockaddr>(v[4]), host_socklen(v[5]));
      },
      RESULT_SIGNED},
     // recv
-    {"IIII", {WIDTH_HANDLE, WIDTH_ADDRESS, WIDTH_LENGTH, WIDTH_INT},
+    {"IIII", {WIDTH_HANDLE, WIDTH_ADDRESS, WIDTH_COUNT, WIDTH_INT},
      [](const i64* v) -> i64 { return recv(int(v[0]), host_pointer(v[1]), size_t(v[2]), int(v[3])); },
      RESULT_SIGNED},
     // recvfrom
-    {"IIIIII", {WIDTH_HANDLE, WIDTH_ADDRESS, WIDTH_LENGTH, WIDTH_INT, WIDTH_ADDRESS, WIDTH_ADDRESS},
+    {"IIIIII", {WIDTH_HANDLE, WIDTH_ADDRESS, WIDTH_COUNT, WIDTH_INT, WIDTH_ADDRESS, WIDTH_ADDRESS},
      [](const i64* v) -> i64 {
          return recvfrom(int(v[0]), host_pointer(v[1]), size_t(v[2]), int(v[3]), host_pointer<sockaddr>(v[4]),
                          host_pointer<socklen_t>(v[5]));
@@ -218,6 +218,9 @@ bool socket_narrow(SocketWidth width, u64 word, i64* value) {
             if (*value >= 0 && i64(word) >= 0) return true;
             errno = EINVAL;  // the host takes a size_t: -1 would be 2^64 - 1 bytes
             return false;
+        case WIDTH_COUNT:
+            *value = i64(word);
+            return bridge_is_int_count(word);  // the int-sized answer reports the count
         case WIDTH_U32:
             *value = uint32_t(word);
             return true;
@@ -245,7 +248,7 @@ NodeRef socket_builtin_call(SocketBuiltin which, BuiltinCall&& args) {
     // length, which may not run past the top of the user address space nor,
     // for a text, past the bytes of a post or data text.
     for (int k = 0; k + 1 < call.count; ++k) {
-        if (spec.widths[k] != WIDTH_ADDRESS || spec.widths[k + 1] != WIDTH_LENGTH) continue;
+        if (spec.widths[k] != WIDTH_ADDRESS || spec.widths[k + 1] != WIDTH_COUNT) continue;
         if (call.word[k] != 0 && !bridge_is_range(call.word[k], u64(values[k + 1]))) {
             errno = EFAULT;
             return bridge_signed(call, -1);

@@ -156,12 +156,12 @@ NodeRef builtin_ungetc(BuiltinCall&& args) {
     return bridge_signed(call, stream ? std::ungetc(bridge_int(call, 0), stream) : EOF);
 }
 
-// True when the length of fgets fits its buffer argument: not negative (as
-// a 64-bit integer) and, where the host would write, ending at or below the
-// top of the user address space; else errno EINVAL.
+// True when the length of fgets fits its buffer argument: from 0 to
+// 2^31 - 1 taken whole and, where the host would write, ending at or below
+// the top of the user address space; else errno EINVAL.
 static bool stream_line_room(const BridgeCall& call) {
-    int length = bridge_int(call, 1);
-    if (bridge_i64(call, 1) >= 0 && (length <= 0 || bridge_is_range(call.word[0], u64(length)))) return true;
+    if (!bridge_is_int_count(call.word[1])) return false;
+    if (bridge_is_range(call.word[0], call.word[1])) return true;
     errno = EINVAL;
     return false;
 }

@@ -111,5 +111,5 @@ int entry_main(int argc, char** argv, RunEngine engine, CompileCounts* counts) {
     if (!main_program_opens(path)) return status_exit_code(main_unreadable(path));
     MainRun run{&path, argv + 2, engine, counts};
     uint32_t status = status_run_on_thread(stack_run_bytes(), RUN_STACK_MIN_BYTES, main_run, &run);
-    return status_exit_code(status);
+    return status_end_flushed(status_exit_code(status));
 }

@@ -10,25 +10,12 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
-#include <initializer_list>
 
 #include "errno_guard.h"
 #include "fail.h"
 #include "status.h"
 
 namespace {
-
-// The smaller of the address-space and data limits; 0 when neither is set.
-size_t stack_memory_limit() {
-    size_t least = 0;
-    for (int resource : {RLIMIT_AS, RLIMIT_DATA}) {
-        struct rlimit limit;
-        if (getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) continue;
-        size_t bytes = size_t(limit.rlim_cur);
-        if (least == 0 || bytes < least) least = bytes;
-    }
-    return least;
-}
 
 // Assumed when the host will not say where the thread's stack ends: less
 // than any thread of this process is given.
@@ -96,7 +83,7 @@ size_t stack_bytes_for_limit(size_t limit_bytes) {
 }
 
 size_t stack_run_bytes() {
-    return stack_bytes_for_limit(stack_memory_limit());
+    return stack_bytes_for_limit(fail_memory_limit());
 }
 
 size_t stack_room() {
@@ -114,13 +101,16 @@ void stack_claim(size_t bytes) {
     stack_low = low;
 }
 
-size_t stack_bound_for(size_t physical_bytes) {
-    return physical_bytes != 0 ? physical_bytes / 4 : SIZE_MAX;
+size_t stack_bound_for(size_t physical_bytes, size_t limit_bytes) {
+    if (limit_bytes != 0) return limit_bytes;
+    size_t quarter = physical_bytes != 0 ? physical_bytes / 4 : SIZE_MAX;
+    return std::min(STACK_BOUND_BYTES, quarter);
 }
 
 size_t stack_bound_bytes() {
     long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGESIZE);
-    return stack_bound_for(pages > 0 && page > 0 ? size_t(pages) * size_t(page) : 0);
+    size_t physical = pages > 0 && page > 0 ? size_t(pages) * size_t(page) : 0;
+    return stack_bound_for(physical, fail_memory_limit());
 }
 
 size_t stack_growth_granted(size_t held, size_t needed, size_t wanted) {
@@ -129,9 +119,11 @@ size_t stack_growth_granted(size_t held, size_t needed, size_t wanted) {
     size_t others = fail_run_stack_bytes - held;
     size_t room = others < bound ? bound - others : 0;
     if (needed > room) fail_stack_bound(bound);
+    fail_run_stack_growing = true;  // until stack_held: a refusal now is the stack's
     return std::min(wanted, room);
 }
 
 void stack_held(size_t old_bytes, size_t new_bytes) {
     fail_run_stack_bytes = fail_run_stack_bytes - old_bytes + new_bytes;
+    fail_run_stack_growing = false;
 }

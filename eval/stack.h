@@ -7,8 +7,8 @@
 // the stacks the engines keep in memory of their own (the compiled
 // evaluator's values and frames, the term machine's frames), which grow
 // with the depth of a recursion: one that never ends meets the bound and
-// ends the process with the out-of-memory line, before it takes the
-// machine's memory.
+// ends the process with the out-of-memory line within seconds, before it
+// takes the machine's memory.
 #pragma once
 
 #include <cstddef>
@@ -35,22 +35,30 @@ size_t stack_room();
 // later take the address space a deeper page would need. Keeps errno.
 void stack_claim(size_t bytes);
 
-// The bound on the engines' stacks together on a machine of physical_bytes
-// (0 when unknown): a quarter of it, SIZE_MAX when unknown. A memory limit
-// the process runs under bounds them too, and a lower one first: there the
-// host refuses the growth, and the process ends with the same line.
-size_t stack_bound_for(size_t physical_bytes);
+// The bound on the engines' stacks together when the process runs under no
+// memory limit: room for a recursion ten million calls deep on either
+// engine, which one that never ends reaches within seconds on any machine.
+inline constexpr size_t STACK_BOUND_BYTES = size_t(1) << 30;
 
-// stack_bound_for this machine.
+// The bound on the engines' stacks together on a machine of physical_bytes
+// (0 when unknown) under a memory limit of limit_bytes (0 for none, see
+// fail_memory_limit): STACK_BOUND_BYTES, or a quarter of the machine when
+// that is less; under a limit, the limit, smaller or larger, so that a
+// larger limit (ulimit -v) lets a recursion that is meant go deeper. Where
+// the host refuses the growth first, the process ends with the same line.
+size_t stack_bound_for(size_t physical_bytes, size_t limit_bytes);
+
+// stack_bound_for this machine and the limit the process runs under.
 size_t stack_bound_bytes();
 
 // The bytes an engine's stack that holds held bytes may grow to: wanted,
 // or less where the bound leaves less room beside the other stacks, but
 // never less than needed. A stack that cannot have needed bytes within the
 // bound ends the process with the out-of-memory line (fail_stack_bound).
-// Counts nothing: the stack tells stack_held what it got.
+// Counts nothing: the stack tells stack_held what it got; until then
+// memory refused is refused to a stack (fail_run_stack_growing).
 size_t stack_growth_granted(size_t held, size_t needed, size_t wanted);
 
 // Counts an engine's stack that held old_bytes as holding new_bytes (0 for
-// a stack made or gone) in fail_run_stack_bytes.
+// a stack made or gone) in fail_run_stack_bytes; its growth has ended.
 void stack_held(size_t old_bytes, size_t new_bytes);

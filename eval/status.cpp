@@ -2,8 +2,14 @@
 #include "status.h"
 
 #include <pthread.h>
+#include <stdio_ext.h>
 #include <sys/mman.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include "errno_guard.h"
 #include "stack.h"
@@ -12,6 +18,27 @@ int status_exit_code(uint32_t status) {
     if (status == 0) return 0;
     uint32_t low = status & 0xFFu;
     return low == 0 ? 128 : int(low);  // a zero low byte would read as success
+}
+
+// Flushes stream (null: every stream); false, after writing the line that
+// names it (as what), when that fails for another reason than a closed pipe.
+static bool status_stream_flushed(FILE* stream, const char* what) {
+    errno = 0;
+    if (std::fflush(stream) == 0 || errno == EPIPE) return true;
+    int error = errno;
+    char line[256];
+    int n = std::snprintf(line, sizeof line, "vorn: cannot write %s at the end of the run: %s\n", what,
+                          std::strerror(error));
+    ssize_t ignored = write(2, line, size_t(std::min(n, int(sizeof line) - 1)));  // nothing better to do if it fails
+    (void)ignored;
+    return false;
+}
+
+int status_end_flushed(int code) {
+    bool written = status_stream_flushed(stdout, "standard output");
+    if (!written) __fpurge(stdout);  // lost and said so: not again with the others
+    written = status_stream_flushed(nullptr, "a stream the program opened") && written;
+    return !written && code == 0 ? 1 : code;
 }
 
 namespace {

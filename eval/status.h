@@ -1,5 +1,6 @@
 // Process exit statuses and the worker thread that carries a run. Every way
-// out of vorn computes a 32-bit status and hands it to status_exit_code.
+// out of vorn computes a 32-bit status and hands it to status_exit_code; a
+// normal end writes the C streams out first (status_end_flushed).
 #pragma once
 
 #include <cstddef>
@@ -23,6 +24,15 @@ constexpr size_t RUN_STACK_MIN_BYTES = size_t(4) << 20;
 // whose low byte is 0 (STATUS_ERROR, 256) gives 128; any other its low byte
 // (so -1 gives 255 and 2^32 + 2, cut to 32 bits, gives 2).
 int status_exit_code(uint32_t status);
+
+// The exit code of a normal end with code (the program's value or exit's
+// argument), once the C streams have been written out: standard output,
+// then every other stream still open. A stream that cannot be written (a
+// full disk, say) gets one line on standard error naming it and the error,
+// and the code becomes 1 where it was 0, since what the program wrote is
+// lost; a closed pipe (EPIPE: the reader has gone, as with "| head") is
+// passed over in silence. Data that could not be written is dropped.
+int status_end_flushed(int code);
 
 // Runs body(arg) on a new thread with a stack of stack_bytes, or of half as
 // much and so on down to min_bytes when the host refuses, waits for it and

@@ -4,9 +4,11 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <initializer_list>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -98,6 +100,28 @@ void fail_signals_install() {
 
 size_t fail_run_stack_bytes = 0;
 
+bool fail_run_stack_growing = false;
+
+size_t fail_memory_limit() {
+    size_t least = 0;
+    for (int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+        struct rlimit limit;
+        if (getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) continue;
+        size_t bytes = size_t(limit.rlim_cur);
+        if (least == 0 || bytes < least) least = bytes;
+    }
+    return least;
+}
+
+FailMemoryCause fail_memory_cause(size_t refused) {
+    if (fail_run_stack_growing) return FAIL_MEMORY_STACK;
+    long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGESIZE);
+    size_t room = pages > 0 && page > 0 ? size_t(pages) * size_t(page) : SIZE_MAX;
+    size_t limit = fail_memory_limit();
+    if (limit != 0 && limit < room) room = limit;
+    return refused != 0 && refused >= room ? FAIL_MEMORY_HUGE : FAIL_MEMORY_HEAP;
+}
+
 // Appends value in decimal to the line at out[*n], cut at room.
 static void fail_line_put_number(char* out, size_t* n, size_t value, size_t room) {
     char digits[24];
@@ -116,7 +140,20 @@ static void fail_line_put_size(char* out, size_t* n, size_t bytes, size_t room) 
     fail_line_put(out, n, mebibytes ? " MiB" : " KiB", room);
 }
 
-size_t fail_memory_line(size_t refused, size_t stack_bytes, bool at_bound, char* out) {
+// The hint that ends the out-of-memory line, by its cause.
+static const char* fail_memory_hint(FailMemoryCause cause) {
+    switch (cause) {
+        case FAIL_MEMORY_STACK:
+            return "; a recursion may never end\n";
+        case FAIL_MEMORY_HEAP:
+            break;
+        case FAIL_MEMORY_HUGE:
+            return "; one value larger than all the memory the run may use\n";
+    }
+    return "; the values the run holds fill the memory it may use\n";
+}
+
+size_t fail_memory_line(size_t refused, size_t stack_bytes, bool at_bound, FailMemoryCause cause, char* out) {
     constexpr size_t ROOM = FAIL_MEMORY_LINE_BYTES;
     size_t n = 0;
     fail_line_put(out, &n, "vorn: out of memory", ROOM);
@@ -131,16 +168,16 @@ size_t fail_memory_line(size_t refused, size_t stack_bytes, bool at_bound, char*
         fail_line_put_size(out, &n, stack_bytes, ROOM);
     }
     if (refused != 0 || stack_bytes != 0) fail_line_put(out, &n, ")", ROOM);
-    fail_line_put(out, &n, "; a recursion may never end\n", ROOM);
+    fail_line_put(out, &n, fail_memory_hint(cause), ROOM);
     if (n == ROOM) out[n - 1] = '\n';
     return n;
 }
 
 // Writes the line and ends the process on SIGABRT, without a core file (a
 // run that filled memory would leave one as large).
-[[noreturn]] static void fail_memory_end(size_t refused, size_t stack_bytes, bool at_bound) {
+[[noreturn]] static void fail_memory_end(size_t refused, size_t stack_bytes, bool at_bound, FailMemoryCause cause) {
     char line[FAIL_MEMORY_LINE_BYTES];
-    size_t n = fail_memory_line(refused, stack_bytes, at_bound, line);
+    size_t n = fail_memory_line(refused, stack_bytes, at_bound, cause, line);
     ssize_t ignored = write(2, line, n);  // nothing better to do if it fails
     (void)ignored;
     struct rlimit no_core = {0, 0};
@@ -148,6 +185,8 @@ size_t fail_memory_line(size_t refused, size_t stack_bytes, bool at_bound, char*
     std::abort();
 }
 
-void fail_out_of_memory(size_t refused) { fail_memory_end(refused, fail_run_stack_bytes, false); }
+void fail_out_of_memory(size_t refused) {
+    fail_memory_end(refused, fail_run_stack_bytes, false, fail_memory_cause(refused));
+}
 
-void fail_stack_bound(size_t bound) { fail_memory_end(0, bound, true); }
+void fail_stack_bound(size_t bound) { fail_memory_end(0, bound, true, FAIL_MEMORY_STACK); }

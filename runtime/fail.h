@@ -63,18 +63,39 @@ void fail_signals_install();
 // reports it. 0 outside a run.
 extern size_t fail_run_stack_bytes;
 
+// True while one of the run's stacks grows: from the bound's grant
+// (stack_growth_granted) until the stack counts what it got (stack_held).
+// Memory refused meanwhile was refused to the stack.
+extern bool fail_run_stack_growing;
+
+// The memory limit the process runs under: the smaller of its address-space
+// (ulimit -v) and data limits; 0 when neither is set.
+size_t fail_memory_limit();
+
+// What ran out, which the out-of-memory line's hint names: the run's stacks
+// (refused, or at their bound: a recursion may never end), the heap (the
+// values the run holds fill the memory it may use), or one request of more
+// than all that memory (a value too large for it).
+enum FailMemoryCause { FAIL_MEMORY_STACK, FAIL_MEMORY_HEAP, FAIL_MEMORY_HUGE };
+
+// The cause of a refusal of refused bytes (0 when not known): the stacks
+// while fail_run_stack_growing, else one request of at least the machine's
+// physical memory or the memory limit, else the heap.
+FailMemoryCause fail_memory_cause(size_t refused);
+
 // The line written to standard error when memory runs out: "vorn: out of
 // memory", in brackets the bytes of the request refused (when refused is not
 // 0) and the run's stacks (stack_bytes, when not 0; at_bound: the stacks
-// reached their bound of stack_bytes), then the hint that a recursion may
-// never end. Written into out (at least FAIL_MEMORY_LINE_BYTES) without
-// allocating; answers its length.
-inline constexpr size_t FAIL_MEMORY_LINE_BYTES = 160;
-size_t fail_memory_line(size_t refused, size_t stack_bytes, bool at_bound, char* out);
+// reached their bound of stack_bytes), then the hint of the cause. Written
+// into out (at least FAIL_MEMORY_LINE_BYTES) without allocating; answers
+// its length.
+inline constexpr size_t FAIL_MEMORY_LINE_BYTES = 192;
+size_t fail_memory_line(size_t refused, size_t stack_bytes, bool at_bound, FailMemoryCause cause, char* out);
 
-// Writes fail_memory_line for a request of refused bytes (0 when not known)
-// and the stacks of fail_run_stack_bytes, then aborts: the status the shell
-// sees is SIGABRT's, as for a failed assertion. Allocates nothing.
+// Writes fail_memory_line for a request of refused bytes (0 when not known),
+// its fail_memory_cause and the stacks of fail_run_stack_bytes, then aborts:
+// the status the shell sees is SIGABRT's, as for a failed assertion.
+// Allocates nothing.
 [[noreturn]] void fail_out_of_memory(size_t refused);
 
 // Writes fail_memory_line for the run's stacks grown to their bound of bound

@@ -159,7 +159,9 @@ TEST_F(BlockIo, CountsPastTheTextWriteNothing) {
 // A count that is negative (whatever its low 32 bits) or runs past the top
 // of the user address space from its buffer names bytes no program owns:
 // the failure result, nothing read or written, errno EINVAL (EFAULT from
-// read and write for a range past the top).
+// read and write for a range past the top). A count taken as 32 bits by
+// the host is taken whole first: past 2^31 - 1 it is refused, whatever its
+// low 32 bits.
 TEST_F(BlockIo, CountsNoProgramOwnsTouchNothing) {
     char buffer[16] = "untouched";
     NodeRef b = addr(buffer), d = num(fileno(file)), s = addr(file);
@@ -181,6 +183,12 @@ TEST_F(BlockIo, CountsNoProgramOwnsTouchNothing) {
         {builtin_fwrite, {near_top, num(1), num(8), s}, "0", EINVAL},
         {builtin_fgets, {b, num(10 - TWO_32), s}, "0", EINVAL},
         {builtin_fgets, {near_top, num(8), s}, "0", EINVAL},
+        {builtin_read, {d, b, unum(BRIDGE_ADDRESS_TOP)}, "01", EINVAL},  // low 32 bits 0
+        {builtin_read, {d, b, unum(BRIDGE_ADDRESS_TOP + 8)}, "01", EINVAL},
+        {builtin_write, {d, post("abc"), num(TWO_32 + 3)}, "01", EINVAL},
+        {builtin_write, {d, b, unum(BRIDGE_ADDRESS_TOP + 8)}, "01", EINVAL},
+        {builtin_fgets, {b, num(TWO_32 + 8), s}, "0", EINVAL},
+        {builtin_fgets, {b, unum(BRIDGE_ADDRESS_TOP + 8), s}, "0", EINVAL},
     };
     for (const Case& c : cases) {
         errno = 0;
@@ -197,7 +205,7 @@ TEST_F(BlockIo, DescriptorsReadAndWrite) {
     ASSERT_EQ(pipe(ends), 0);
     EXPECT_EQ(answer(builtin_write, {num(ends[1]), post("abc"), num(3)}), "3");
     EXPECT_EQ(answer(builtin_write, {num(TWO_32 + ends[1]), leaf("[ab]"), num(4)}), "4");
-    EXPECT_EQ(answer(builtin_write, {num(ends[1]), post(std::string("x\0y", 3)), num(TWO_32 + 3)}), "3");
+    EXPECT_EQ(answer(builtin_write, {num(ends[1]), post(std::string("x\0y", 3)), num(3)}), "3");
     close(ends[1]);
     char buffer[32] = {};
     EXPECT_EQ(answer(builtin_read, {num(ends[0]), addr(buffer), num(sizeof buffer)}), "10");

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "capture.h"
 #include "fail.h"
@@ -119,28 +120,54 @@ TEST(FaultLine, HandlerWritesTheLineThenEndsOnTheSignal) {
 #endif
 
 // The out-of-memory line: what is known of the request and the run's
-// stacks in brackets, and the hint whatever is known.
+// stacks in brackets, and the hint of the cause whatever is known.
 TEST(MemoryLine, SaysWhatIsKnown) {
     const size_t MIB = size_t(1) << 20;
     struct Case {
         size_t refused, stack;
         bool at_bound;
+        FailMemoryCause cause;
         const char* line;
     } cases[] = {
-        {0, 0, false, "vorn: out of memory; a recursion may never end\n"},
-        {98304, 0, false, "vorn: out of memory (98304 bytes refused); a recursion may never end\n"},
-        {0, 24 << 10, false, "vorn: out of memory (run stack of 24 KiB); a recursion may never end\n"},
-        {1073741824, 512 * MIB, false,
+        {0, 0, false, FAIL_MEMORY_HEAP, "vorn: out of memory; the values the run holds fill the memory it may use\n"},
+        {98304, 0, false, FAIL_MEMORY_HEAP,
+         "vorn: out of memory (98304 bytes refused); the values the run holds fill the memory it may use\n"},
+        {0, 24 << 10, false, FAIL_MEMORY_STACK, "vorn: out of memory (run stack of 24 KiB); a recursion may never end\n"},
+        {1073741824, 512 * MIB, false, FAIL_MEMORY_STACK,
          "vorn: out of memory (1073741824 bytes refused, run stack of 512 MiB); a recursion may never end\n"},
-        {0, 6025 * MIB + 1, true, "vorn: out of memory (run stack at its bound of 6025 MiB); a recursion may never end\n"},
-        {SIZE_MAX, SIZE_MAX, true,
-         "vorn: out of memory (18446744073709551615 bytes refused, run stack at its bound of 17592186044415 MiB); a "
-         "recursion may never end\n"},
+        {0, 1024 * MIB + 1, true, FAIL_MEMORY_STACK,
+         "vorn: out of memory (run stack at its bound of 1024 MiB); a recursion may never end\n"},
+        {50000000000000, 8 << 10, false, FAIL_MEMORY_HUGE,
+         "vorn: out of memory (50000000000000 bytes refused, run stack of 8 KiB); one value larger than all the memory "
+         "the run may use\n"},
+        {SIZE_MAX, SIZE_MAX, true, FAIL_MEMORY_HEAP,
+         "vorn: out of memory (18446744073709551615 bytes refused, run stack at its bound of 17592186044415 MiB); the "
+         "values the run holds fill the memory it may use\n"},
     };
     for (const Case& c : cases) {
         char out[FAIL_MEMORY_LINE_BYTES];
-        EXPECT_EQ(std::string(out, fail_memory_line(c.refused, c.stack, c.at_bound, out)), c.line);
+        EXPECT_EQ(std::string(out, fail_memory_line(c.refused, c.stack, c.at_bound, c.cause, out)), c.line);
     }
+}
+
+// A refusal while a stack grows is the stack's; otherwise one request of
+// the machine's memory or more is a value too large, and any other the
+// heap's.
+TEST(MemoryLine, CauseOfARefusal) {
+    long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGESIZE);
+    ASSERT_GT(pages, 0);
+    size_t physical = size_t(pages) * size_t(page);
+    size_t limit = fail_memory_limit();
+    size_t room = limit != 0 && limit < physical ? limit : physical;
+    EXPECT_EQ(fail_memory_cause(0), FAIL_MEMORY_HEAP);  // not known
+    EXPECT_EQ(fail_memory_cause(4096), FAIL_MEMORY_HEAP);
+    EXPECT_EQ(fail_memory_cause(room - 1), FAIL_MEMORY_HEAP);
+    EXPECT_EQ(fail_memory_cause(room), FAIL_MEMORY_HUGE);
+    EXPECT_EQ(fail_memory_cause(50000000000000), FAIL_MEMORY_HUGE);  // 46 TB
+    fail_run_stack_growing = true;
+    EXPECT_EQ(fail_memory_cause(4096), FAIL_MEMORY_STACK);
+    EXPECT_EQ(fail_memory_cause(50000000000000), FAIL_MEMORY_STACK);
+    fail_run_stack_growing = false;
 }
 
 // Running out writes the line alone, with the stacks counted now, and ends
@@ -154,7 +181,14 @@ TEST(MemoryLine, WrittenThenTheProcessAborts) {
              fail_run_stack_bytes = size_t(3) << 20;
              fail_out_of_memory(4096);
          },
-         "vorn: out of memory (4096 bytes refused, run stack of 3 MiB); a recursion may never end\n"},
+         "vorn: out of memory (4096 bytes refused, run stack of 3 MiB); the values the run holds fill the memory it "
+         "may use\n"},
+        {[] {
+             fail_run_stack_bytes = size_t(3) << 20;
+             fail_run_stack_growing = true;
+             fail_out_of_memory(size_t(6) << 20);
+         },
+         "vorn: out of memory (6291456 bytes refused, run stack of 3 MiB); a recursion may never end\n"},
         {[] { fail_stack_bound(size_t(2) << 30); },
          "vorn: out of memory (run stack at its bound of 2048 MiB); a recursion may never end\n"},
     };

@@ -142,7 +142,8 @@ TEST(SocketRegistry, NamesAndArities) {
 
 // Every builtin with harmless valid arguments, its classes and widths as
 // each builtin's contract gives them (H handle, W whole, A address, C
-// closesocket's 32 bits, i int, L length, u u32, s u16, Z size).
+// closesocket's 32 bits, i int, L length, N a buffer's count, u u32, s u16,
+// Z size).
 struct Row {
     BuiltinFn fn;
     const char* classes;
@@ -158,6 +159,7 @@ SocketWidth width_of(char c) {
         case 'C': return WIDTH_HANDLE32;
         case 'i': return WIDTH_INT;
         case 'L': return WIDTH_LENGTH;
+        case 'N': return WIDTH_COUNT;
         case 'u': return WIDTH_U32;
         case 's': return WIDTH_U16;
         case 'Z': return WIDTH_SIZE;
@@ -197,10 +199,10 @@ TEST_F(SocketClasses, EveryArgumentInOrderWithNoHostCall) {
         {SOCKET_FD_SET, {builtin_fd_set, "II", "WW", {num(7), set_at}}},
         {SOCKET_INET_NTOP, {builtin_inet_ntop, "IIII", "iWWZ", {num(AF_INET), a_at, buffer_at, num(16)}}},
         {SOCKET_INET_PTON, {builtin_inet_pton, "III", "iWW", {none, addr(dotted), buffer_at}}},
-        {SOCKET_SEND, {builtin_send, "ITII", "HALi", {none, bytes, zero, zero}}},
-        {SOCKET_SENDTO, {builtin_sendto, "ITIIII", "HALiAi", {none, bytes, zero, zero, zero, zero}}},
-        {SOCKET_RECV, {builtin_recv, "IIII", "HALi", {none, zero, zero, zero}}},
-        {SOCKET_RECVFROM, {builtin_recvfrom, "IIIIII", "HALiAA", {none, zero, zero, zero, zero, zero}}},
+        {SOCKET_SEND, {builtin_send, "ITII", "HANi", {none, bytes, zero, zero}}},
+        {SOCKET_SENDTO, {builtin_sendto, "ITIIII", "HANiAi", {none, bytes, zero, zero, zero, zero}}},
+        {SOCKET_RECV, {builtin_recv, "IIII", "HANi", {none, zero, zero, zero}}},
+        {SOCKET_RECVFROM, {builtin_recvfrom, "IIIIII", "HANiAA", {none, zero, zero, zero, zero, zero}}},
         {SOCKET_GETADDRINFO, {builtin_getaddrinfo, "IIII", "WWWW", {zero, zero, zero, slot_at}}},
         {SOCKET_FREEADDRINFO, {builtin_freeaddrinfo, "I", "W", {zero}}},
         {SOCKET_GETNAMEINFO,
@@ -260,6 +262,12 @@ TEST(SocketWidths, Narrowing) {
         {WIDTH_LENGTH, 0xFFFFFFFFu, false, 0, EINVAL},
         {WIDTH_LENGTH, 0x80000000u, false, 0, EINVAL},
         {WIDTH_LENGTH, 0x7FFFFFFFu, true, 0x7FFFFFFF, 0},
+        {WIDTH_COUNT, 0x7FFFFFFFu, true, 0x7FFFFFFF, 0},
+        {WIDTH_COUNT, 0, true, 0, 0},
+        {WIDTH_COUNT, 0x80000000u, false, 0, EINVAL},
+        {WIDTH_COUNT, u64(TWO_32 + 5), false, 0, EINVAL},  // taken whole, not as its low 32 bits
+        {WIDTH_COUNT, BRIDGE_ADDRESS_TOP + 16, false, 0, EINVAL},
+        {WIDTH_COUNT, u64(5 - TWO_32), false, 0, EINVAL},
         {WIDTH_U32, 4294967294u, true, 4294967294, 0},
         {WIDTH_U32, u64(-1), true, 0xFFFFFFFF, 0},
         {WIDTH_U16, 65616, true, 80, 0},
@@ -403,17 +411,18 @@ TEST_F(SocketLifecycle, TcpOverLoopback) {
     EXPECT_EQ(answer(builtin_getpeername, {num(listener), addr(&seen), addr(&seen_length)}), "01");
     EXPECT_EQ(answer(builtin_accept, {num(client), num(0), num(0)}), "01");  // not listening
 
-    // Payload bytes in place, a data leaf with its brackets, the low bits of
-    // a length.
+    // Payload bytes in place, a data leaf with its brackets; a length taken
+    // whole, never as its low bits.
     EXPECT_EQ(answer(builtin_send, {num(client), post("hello"), num(3), num(0)}), "3");
     EXPECT_EQ(answer(builtin_send, {num(client), leaf("[ab]"), num(4), num(0)}), "4");
     EXPECT_EQ(answer(builtin_send, {num(client), zits_pair("[a]", "[b]"), num(6), num(0)}), "6");
-    EXPECT_EQ(answer(builtin_send, {num(client), post("12345678"), num(TWO_32 + 5), num(0)}), "5");
+    EXPECT_EQ(answer(builtin_send, {num(client), post("12345678"), num(TWO_32 + 5), num(0)}), "01");
+    EXPECT_EQ(answer(builtin_send, {num(client), post("12345678"), num(5), num(0)}), "5");
     EXPECT_EQ(answer(builtin_send, {num(client), post(""), num(0), num(0)}), "0");
     char got[64] = {};
     std::string received;
     while (received.size() < 18) {
-        i64 n = number(builtin_recv, {num(server), addr(got), num(TWO_32 + 64), num(0)});
+        i64 n = number(builtin_recv, {num(server), addr(got), num(64), num(0)});
         ASSERT_GT(n, 0);
         received.append(got, size_t(n));
     }
@@ -504,7 +513,7 @@ TEST_F(SocketExchange, TimeoutsClosedPeersAndBadHandles) {
     EXPECT_EQ(errno, EBADF);
 }
 
-TEST_F(SocketGuards, NegativeLengthsMakeNoHostCall) {
+TEST_F(SocketGuards, NegativeOrHugeLengthsMakeNoHostCall) {
     int fds[2];
     stream_pair(fds);
     ASSERT_EQ(write(fds[1], "ab", 2), 2);
@@ -521,6 +530,12 @@ TEST_F(SocketGuards, NegativeLengthsMakeNoHostCall) {
         {builtin_recvfrom, {num(fds[0]), addr(got), num(-1), num(0), addr(&none), addr(&none_length)}},
         {builtin_send, {num(fds[0]), post("x"), num(0xFFFFFFFF), num(0)}},
         {builtin_sendto, {num(fds[0]), post("x"), num(INT32_MIN), num(0), num(0), num(0)}},
+        // Past 2^31 - 1, taken whole: never read as the low 32 bits, 8 and 1.
+        {builtin_recv, {num(fds[0]), addr(got), unum(BRIDGE_ADDRESS_TOP + 8), num(0)}},
+        {builtin_recv, {num(fds[0]), addr(got), num(TWO_32 + 8), num(0)}},
+        {builtin_recvfrom, {num(fds[0]), addr(got), num(TWO_32 + 8), num(0), addr(&none), addr(&none_length)}},
+        {builtin_send, {num(fds[0]), addr(got), num(TWO_32 + 1), num(0)}},
+        {builtin_sendto, {num(fds[0]), addr(got), unum(BRIDGE_ADDRESS_TOP + 1), num(0), num(0), num(0)}},
         {builtin_gethostname, {addr(got), num(-1)}},
     };
     for (const Case& c : cases) {

@@ -80,16 +80,27 @@ TEST(Stack, ClaimBoundsTheRoom) {
     for (auto c : cases) EXPECT_EQ(stack_test::run_on_stack(8 * MIB, stack_test_claimed, &c), 1u) << c.claim;
 }
 
-TEST(StackBound, AQuarterOfPhysicalMemory) {
+// A gibibyte on any machine but a small one; under a memory limit, the
+// limit, which a larger ulimit -v raises.
+TEST(StackBound, AGibibyteOrTheLimit) {
+    const size_t GIB = size_t(1) << 30;
     struct Case {
-        size_t physical, bound;
+        size_t physical, limit, bound;
     } cases[] = {
-        {size_t(24) << 30, size_t(6) << 30},
-        {size_t(1) << 30, size_t(256) << 20},
-        {3, 0},
-        {0, SIZE_MAX},  // unknown
+        {size_t(24) << 30, 0, GIB},
+        {size_t(64) << 30, 0, GIB},  // the same on a larger machine
+        {size_t(1) << 40, 0, GIB},
+        {0, 0, GIB},  // unknown
+        {4 * GIB, 0, GIB},
+        {2 * GIB, 0, GIB / 2},  // a quarter of a small machine
+        {3, 0, 0},
+        {size_t(24) << 30, GIB, GIB},  // ulimit -v 1048576
+        {size_t(24) << 30, 300 << 20, 300 << 20},
+        {size_t(24) << 30, 8 * GIB, 8 * GIB},  // ulimit -v 8388608 allows more
+        {0, size_t(100) << 30, size_t(100) << 30},
     };
-    for (auto c : cases) EXPECT_EQ(stack_bound_for(c.physical), c.bound) << c.physical;
+    for (auto c : cases) EXPECT_EQ(stack_bound_for(c.physical, c.limit), c.bound) << c.physical << " " << c.limit;
+    EXPECT_EQ(stack_bound_bytes(), fail_memory_limit() != 0 ? fail_memory_limit() : GIB);  // this machine: 4 GiB or more
 }
 
 // A stack grows as far as it wants within the bound, less beside the other
@@ -99,6 +110,9 @@ TEST(StackBound, GrowthWithinTheBound) {
     ASSERT_NE(bound, SIZE_MAX);
     ASSERT_EQ(fail_run_stack_bytes, 0u);
     EXPECT_EQ(stack_growth_granted(0, 1, bound / 2), bound / 2);
+    EXPECT_TRUE(fail_run_stack_growing);  // until the stack counts what it got
+    stack_held(0, 0);
+    EXPECT_FALSE(fail_run_stack_growing);
     EXPECT_EQ(stack_growth_granted(0, 1, bound + 1), bound);
     stack_held(0, bound / 2);  // another stack
     stack_held(0, 4096);       // this one
@@ -114,7 +128,7 @@ TEST(StackBound, GrowthWithinTheBound) {
     });
     EXPECT_EQ(past.signal, SIGABRT);
     char line[FAIL_MEMORY_LINE_BYTES];
-    EXPECT_EQ(past.err, std::string(line, fail_memory_line(0, bound, true, line)));
+    EXPECT_EQ(past.err, std::string(line, fail_memory_line(0, bound, true, FAIL_MEMORY_STACK, line)));
 }
 
 }  // namespace

@@ -1,6 +1,12 @@
-// Exit codes and the run thread.
+// Exit codes, the flush at a normal end and the run thread.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "capture.h"
 #include "status.h"
 
 TEST(Status, ExitCodes) {
@@ -20,6 +26,44 @@ TEST(Status, ExitCodes) {
         {0x1FFu, 255},
     };
     for (auto c : cases) EXPECT_EQ(status_exit_code(c.status), c.code) << c.status;
+}
+
+// The flush at a normal end: a stream that cannot be written gets a line
+// naming it and the error, and makes a code of 0 into 1; a closed pipe
+// passes in silence.
+TEST(Status, EndFlushed) {
+    const char* lost = "vorn: cannot write standard output at the end of the run: No space left on device\n";
+    struct Case {
+        const char* sink;  // null: a pipe whose reader has gone
+        int code, result;
+        const char* err;
+    } cases[] = {
+        {"/dev/full", 0, 1, lost},
+        {"/dev/full", 3, 3, lost},
+        {"/dev/null", 0, 0, ""},
+        {nullptr, 0, 0, ""},
+        {nullptr, 5, 5, ""},
+    };
+    for (const Case& c : cases) {
+        ChildOutcome child = capture_child([&c] {
+            int fd;
+            if (c.sink) {
+                fd = open(c.sink, O_WRONLY);
+            } else {
+                int ends[2];
+                if (pipe(ends) != 0) _exit(99);
+                close(ends[0]);
+                fd = ends[1];
+            }
+            std::signal(SIGPIPE, SIG_IGN);  // as vorn does
+            dup2(fd, 1);
+            std::setvbuf(stdout, nullptr, _IOFBF, 4096);
+            std::fputs("held in the buffer", stdout);
+            _exit(status_end_flushed(c.code));
+        });
+        EXPECT_EQ(child.status, c.result) << (c.sink ? c.sink : "pipe") << " " << c.code;
+        EXPECT_EQ(child.err, c.err) << (c.sink ? c.sink : "pipe") << " " << c.code;
+    }
 }
 
 namespace {
