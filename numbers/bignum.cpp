@@ -8,6 +8,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "s.h"
 
 using u128 = unsigned __int128;
@@ -561,29 +565,65 @@ bool dec_is_zero(const DecNat& x) { return x.limbs.empty(); }
 
 bool dec_is_odd(const DecNat& x) { return !x.limbs.empty() && (x.limbs[0] & 1); }
 
-int dec_compare(const DecNat& a, const DecNat& b) {
-    if (a.limbs.size() != b.limbs.size()) return a.limbs.size() < b.limbs.size() ? -1 : 1;
-    for (size_t i = a.limbs.size(); i-- > 0;)
+int dec_compare(DecSpan a, DecSpan b) {
+    if (a.size != b.size) return a.size < b.size ? -1 : 1;
+    for (size_t i = a.size; i-- > 0;)
         if (a.limbs[i] != b.limbs[i]) return a.limbs[i] < b.limbs[i] ? -1 : 1;
     return 0;
 }
 
-DecNat dec_add(const DecNat& a, const DecNat& b) {
-    const DecNat& l = a.limbs.size() >= b.limbs.size() ? a : b;
-    const DecNat& s = a.limbs.size() >= b.limbs.size() ? b : a;
+namespace {
+
+// r[0..n] = l[0..n) + s[0..m), m <= n, in one pass that reads each limb once.
+void dec_add_spans(const uint32_t* l, size_t n, const uint32_t* s, size_t m, uint32_t* r) {
+    uint32_t carry = 0;
+    size_t i = 0;
+    for (; i < m; i++) {
+        uint32_t t = l[i] + s[i] + carry;  // below 2 * 10^9 + 1 < 2^32
+        carry = t >= DEC_BASE;
+        r[i] = carry ? t - DEC_BASE : t;
+    }
+    for (; carry && i < n; i++) {
+        uint32_t t = l[i] + 1;
+        carry = t == DEC_BASE;
+        r[i] = carry ? 0 : t;
+    }
+    if (i < n) std::memcpy(r + i, l + i, (n - i) * sizeof(uint32_t));
+    r[n] = carry;
+}
+
+// r[0..n) = a[0..n) - b[0..m), m <= n, a >= b.
+void dec_sub_spans(const uint32_t* a, size_t n, const uint32_t* b, size_t m, uint32_t* r) {
+    uint32_t borrow = 0;
+    size_t i = 0;
+    for (; i < m; i++) {
+        uint32_t t = a[i] - b[i] - borrow;  // wraps when below zero
+        borrow = a[i] < b[i] + borrow;
+        r[i] = borrow ? t + DEC_BASE : t;
+    }
+    for (; borrow && i < n; i++) {
+        borrow = a[i] == 0;
+        r[i] = borrow ? DEC_BASE - 1 : a[i] - 1;
+    }
+    if (i < n) std::memcpy(r + i, a + i, (n - i) * sizeof(uint32_t));
+}
+
+}  // namespace
+
+DecNat dec_add(DecSpan a, DecSpan b) {
+    if (a.size < b.size) std::swap(a, b);
     DecNat r;
-    r.limbs.reserve(l.limbs.size() + 1);
-    r.limbs = l.limbs;
-    r.limbs.push_back(0);
-    dec_add_into(r.limbs.data(), r.limbs.size(), s.limbs.data(), s.limbs.size());
+    r.limbs.resize(a.size + 1);
+    dec_add_spans(a.limbs, a.size, b.limbs, b.size, r.limbs.data());
     dec_trim(r);
     return r;
 }
 
-DecNat dec_sub(const DecNat& a, const DecNat& b) {
+DecNat dec_sub(DecSpan a, DecSpan b) {
     VORN_ASSERT(dec_compare(a, b) >= 0);
-    DecNat r = a;
-    dec_sub_from(r.limbs.data(), r.limbs.size(), b.limbs.data(), b.limbs.size());
+    DecNat r;
+    r.limbs.resize(a.size);
+    dec_sub_spans(a.limbs, a.size, b.limbs, b.size, r.limbs.data());
     dec_trim(r);
     return r;
 }
@@ -614,100 +654,142 @@ void dec_mul_limb(const uint32_t* a, size_t n, uint32_t m, uint32_t* r) {
 
 }  // namespace
 
-DecNat dec_mul(const DecNat& a, const DecNat& b) {
+DecNat dec_mul(DecSpan a, DecSpan b) {
     DecNat r;
-    if (a.limbs.empty() || b.limbs.empty()) return r;
-    if (a.limbs.size() == 1 || b.limbs.size() == 1) {
-        const DecNat& big = a.limbs.size() == 1 ? b : a;
-        r.limbs.resize(big.limbs.size() + 1);
-        dec_mul_limb(big.limbs.data(), big.limbs.size(), (a.limbs.size() == 1 ? a : b).limbs[0], r.limbs.data());
+    if (a.size == 0 || b.size == 0) return r;
+    if (a.size == 1 || b.size == 1) {
+        DecSpan big = a.size == 1 ? b : a;
+        r.limbs.resize(big.size + 1);
+        dec_mul_limb(big.limbs, big.size, (a.size == 1 ? a : b).limbs[0], r.limbs.data());
         dec_trim(r);
         return r;
     }
-    r.limbs.resize(a.limbs.size() + b.limbs.size());
-    dec_mul_limbs(a.limbs.data(), a.limbs.size(), b.limbs.data(), b.limbs.size(), r.limbs.data());
+    r.limbs.resize(a.size + b.size);
+    dec_mul_limbs(a.limbs, a.size, b.limbs, b.size, r.limbs.data());
     dec_trim(r);
     return r;
 }
 
-uint32_t dec_divmod_small(DecNat& x, uint32_t d) {
-    VORN_ASSERT(d != 0);
-    uint64_t r = 0;
-    for (size_t i = x.limbs.size(); i-- > 0;) {
-        uint64_t cur = r * DEC_BASE + x.limbs[i];
-        x.limbs[i] = uint32_t(cur / d);
-        r = cur % d;
+namespace {
+
+// Division of numbers below 2^63 by one divisor d through its reciprocal:
+// floor(n * m / 2^64) with m = floor((2^64 - 1) / d) is the quotient or one
+// less, which one comparison mends.
+struct DecReciprocal {
+    uint64_t d;
+    uint64_t m;
+};
+
+DecReciprocal dec_reciprocal(uint32_t d) { return DecReciprocal{d, ~uint64_t(0) / d}; }
+
+// n / d, with n % d left at *rem.
+uint64_t dec_reciprocal_divide(const DecReciprocal& r, uint64_t n, uint64_t* rem) {
+    uint64_t q = uint64_t((u128(n) * r.m) >> 64);
+    uint64_t left = n - q * r.d;
+    if (left >= r.d) {
+        q++;
+        left -= r.d;
     }
-    dec_trim(x);
+    *rem = left;
+    return q;
+}
+
+// q[0..n) = a[0..n) div d; returns a mod d. q may be a.
+uint32_t dec_divide_limbs_small(const uint32_t* a, size_t n, uint32_t d, uint32_t* q) {
+    DecReciprocal recip = dec_reciprocal(d);
+    uint64_t r = 0;
+    for (size_t i = n; i-- > 0;) q[i] = uint32_t(dec_reciprocal_divide(recip, r * DEC_BASE + a[i], &r));
     return uint32_t(r);
 }
 
-void dec_divmod(const DecNat& a, const DecNat& b, DecNat* q, DecNat* r) {
-    VORN_ASSERT(!b.limbs.empty());
+}  // namespace
+
+uint32_t dec_divmod_small(DecNat& x, uint32_t d) {
+    VORN_ASSERT(d != 0);
+    uint32_t r = dec_divide_limbs_small(x.limbs.data(), x.limbs.size(), d, x.limbs.data());
+    dec_trim(x);
+    return r;
+}
+
+namespace {
+
+// The top k + 1 limbs u[0..k], most significant last, as one number.
+u128 dec_top_value(const uint32_t* u, size_t k) {
+    u128 v = 0;
+    for (size_t i = k + 1; i-- > 0;) v = v * DEC_BASE + u[i];
+    return v;
+}
+
+// u[0..n] -= q * v[0..n), where the window u[0..n] is at least q * v but for
+// an estimate one too large; then one add-back mends it. Returns the
+// quotient limb.
+uint32_t dec_subtract_multiple(uint32_t* u, const uint32_t* v, size_t n, uint64_t q) {
+    uint64_t carry = 0;
+    uint32_t borrow = 0;
+    for (size_t i = 0; i < n; i++) {
+        uint64_t p = q * v[i] + carry;  // below 10^18 + 10^9
+        carry = p / DEC_BASE;
+        uint32_t low = uint32_t(p - carry * DEC_BASE);
+        uint32_t t = u[i] - low - borrow;
+        borrow = u[i] < low + borrow;
+        u[i] = borrow ? t + DEC_BASE : t;
+    }
+    int64_t top = int64_t(u[n]) - int64_t(carry) - borrow;
+    if (top < 0) {
+        q--;
+        uint32_t c = 0;
+        for (size_t i = 0; i < n; i++) {
+            uint32_t t = u[i] + v[i] + c;
+            c = t >= DEC_BASE;
+            u[i] = c ? t - DEC_BASE : t;
+        }
+        top += c;
+    }
+    VORN_ASSERT(top == 0);
+    u[n] = 0;
+    return uint32_t(q);
+}
+
+}  // namespace
+
+void dec_divmod(DecSpan a, DecSpan b, DecNat* q, DecNat* r) {
+    VORN_ASSERT(b.size != 0);
     if (dec_compare(a, b) < 0) {
-        if (r) *r = a;
+        if (r) r->limbs.assign(a.limbs, a.limbs + a.size);
         if (q) q->limbs.clear();
         return;
     }
-    if (b.limbs.size() == 1) {
-        DecNat x = a;
-        uint32_t rem = dec_divmod_small(x, b.limbs[0]);
+    if (b.size == 1) {
+        DecNat x;
+        x.limbs.resize(a.size);
+        uint32_t rem = dec_divide_limbs_small(a.limbs, a.size, b.limbs[0], x.limbs.data());
+        dec_trim(x);
         if (r) *r = dec_from_u64(rem);
         if (q) *q = std::move(x);
         return;
     }
-    // Knuth's algorithm D; scaling by d brings the divisor's top limb to at
-    // least half the base.
-    size_t n = b.limbs.size(), m = a.limbs.size() - n;
-    uint32_t d = uint32_t(DEC_BASE / (uint64_t(b.limbs.back()) + 1));
-    DecNat vn = b, un = a;
-    dec_mul_small_in(vn, d);
-    dec_mul_small_in(un, d);
-    un.limbs.resize(a.limbs.size() + 1, 0);
-    const uint32_t* v = vn.limbs.data();
-    uint32_t* u = un.limbs.data();
-    std::vector<uint32_t> quot(m + 1, 0);
+    // Schoolbook division without scaling: each quotient limb is the top
+    // k + 1 limbs of the window over the top k of the divisor (k = 3, or 2
+    // for a divisor of two limbs, which is then exact), at most one too
+    // large since those k limbs are at least 10^(9(k-1)).
+    size_t n = b.size, m = a.size - n, k = std::min<size_t>(n, 3);
+    const uint32_t* v = b.limbs;
+    u128 top_v = dec_top_value(v + n - k, k - 1);
+    std::vector<uint32_t> u(a.size + 1, 0);
+    std::memcpy(u.data(), a.limbs, a.size * sizeof(uint32_t));
+    if (q) q->limbs.assign(m + 1, 0);
     for (size_t j = m + 1; j-- > 0;) {
-        uint64_t num = uint64_t(u[j + n]) * DEC_BASE + u[j + n - 1];
-        uint64_t qhat = num / v[n - 1], rhat = num % v[n - 1];
-        while (qhat >= DEC_BASE || qhat * v[n - 2] > rhat * DEC_BASE + u[j + n - 2]) {
-            qhat--;
-            rhat += v[n - 1];
-            if (rhat >= DEC_BASE) break;
-        }
-        uint64_t carry = 0;
-        int64_t borrow = 0;
-        for (size_t i = 0; i < n; i++) {
-            uint64_t p = qhat * v[i] + carry;
-            carry = p / DEC_BASE;
-            int64_t t = int64_t(u[i + j]) - int64_t(p % DEC_BASE) - borrow;
-            borrow = t < 0;
-            u[i + j] = uint32_t(borrow ? t + DEC_BASE : t);
-        }
-        int64_t top = int64_t(u[j + n]) - int64_t(carry) - borrow;
-        if (top < 0) {
-            qhat--;
-            uint32_t c = 0;
-            for (size_t i = 0; i < n; i++) {
-                uint32_t s = u[i + j] + v[i] + c;
-                c = s >= DEC_BASE;
-                u[i + j] = c ? s - DEC_BASE : s;
-            }
-            top += c;
-        }
-        VORN_ASSERT(top >= 0);
-        u[j + n] = uint32_t(top);
-        quot[j] = uint32_t(qhat);
+        uint32_t* w = u.data() + j;  // the window w[0..n]
+        u128 top_u = dec_top_value(w + n - k, k);
+        uint64_t qhat = top_u / top_v >= DEC_BASE ? DEC_BASE - 1 : uint64_t(top_u / top_v);
+        uint32_t digit = qhat == 0 ? 0 : dec_subtract_multiple(w, v, n, qhat);
+        if (q) q->limbs[j] = digit;
     }
-    if (q) {
-        q->limbs = std::move(quot);
-        dec_trim(*q);
-    }
+    if (q) dec_trim(*q);
     if (r) {
-        un.limbs.resize(n);
-        dec_trim(un);
-        dec_divmod_small(un, d);
-        *r = std::move(un);
+        u.resize(n);
+        r->limbs = std::move(u);
+        dec_trim(*r);
     }
 }
 
@@ -755,21 +837,63 @@ bool digits_read9(const char* p, uint32_t* out) {
     return true;
 }
 
-// The nine digits of w < 10^9, zeros in front, written at p: a digit, then
-// both halves of the other eight split into pairs by one product, each pair
-// copied from the table.
-void digits_write9(uint32_t w, char* p) {
-    uint32_t top = w / 100000000u, x = w - top * 100000000u, high = x / 10000;
+// The eight digits of x < 10^8, zeros in front, as the bytes of one word in
+// memory order (the first digit lowest): the halves of four digits go to
+// two 32-bit lanes, each splits into pairs in 16-bit lanes by one product
+// with 1/100, and each pair into digits in bytes by one with 1/10.
+uint64_t digits_word8(uint32_t x) {
+    uint32_t high = x / 10000;
     uint64_t v = high | (uint64_t(x - high * 10000) << 32);
-    uint64_t hundreds = ((v * 10486) >> 20) & 0x0000007F0000007Full;  // v / 100, each half
-    uint64_t rest = v - hundreds * 100;
-    const char* pairs = DEC_DIGIT_PAIRS.text;
-    p[0] = char('0' + top);
-    std::memcpy(p + 1, pairs + 2 * (hundreds & 0x7F), 2);
-    std::memcpy(p + 3, pairs + 2 * (rest & 0x7F), 2);
-    std::memcpy(p + 5, pairs + 2 * (hundreds >> 32), 2);
-    std::memcpy(p + 7, pairs + 2 * (rest >> 32), 2);
+    uint64_t hundreds = ((v * 10486) >> 20) & 0x0000007F0000007Full;  // v / 100, each lane
+    v = hundreds | ((v - hundreds * 100) << 16);
+    uint64_t tens = ((v * 103) >> 10) & 0x000F000F000F000Full;  // v / 10, each lane
+    v = tens | ((v - tens * 10) << 8);
+    return v + DEC_WORD_ZEROS;
 }
+
+// The nine digits of w < 10^9, zeros in front, written at p.
+void digits_write9(uint32_t w, char* p) {
+    uint32_t top = w / 100000000u;
+    p[0] = char('0' + top);
+    if constexpr (SWAR_DIGITS) {
+        uint64_t word = digits_word8(w - top * 100000000u);
+        std::memcpy(p + 1, &word, 8);
+        return;
+    }
+    uint32_t x = w - top * 100000000u;
+    for (int i = 8; i > 0; i--, x /= 10) p[i] = char('0' + x % 10);
+}
+
+// The 18 digits of two limbs, high first, zeros in front, at p.
+#if defined(__SSE2__)
+// Each limb's first digit, then its other eight as two halves of four;
+// the four halves go to the four 32-bit lanes of one register, where each
+// splits into pairs (16-bit lanes) and each pair into digits (bytes), all
+// lanes at once.
+void digits_write18(uint32_t high, uint32_t low, char* p) {
+    uint32_t top_h = high / 100000000u, top_l = low / 100000000u;
+    uint32_t xh = high - top_h * 100000000u, xl = low - top_l * 100000000u;
+    uint32_t hh = xh / 10000, hl = xl / 10000;
+    __m128i v = _mm_set_epi32(int(xl - hl * 10000), int(hl), int(xh - hh * 10000), int(hh));
+    __m128i hundreds = _mm_srli_epi16(_mm_mulhi_epu16(v, _mm_set1_epi16(5243)), 3);  // v / 100
+    __m128i rest = _mm_sub_epi16(v, _mm_mullo_epi16(hundreds, _mm_set1_epi16(100)));
+    v = _mm_or_si128(hundreds, _mm_slli_epi32(rest, 16));  // pairs in 16-bit lanes
+    __m128i tens = _mm_srli_epi16(_mm_mullo_epi16(v, _mm_set1_epi16(103)), 10);  // v / 10
+    __m128i ones = _mm_sub_epi16(v, _mm_mullo_epi16(tens, _mm_set1_epi16(10)));
+    v = _mm_or_si128(_mm_or_si128(tens, _mm_slli_epi16(ones, 8)), _mm_set1_epi8('0'));
+    alignas(16) char digits[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(digits), v);
+    p[0] = char('0' + top_h);
+    std::memcpy(p + 1, digits, 8);
+    p[9] = char('0' + top_l);
+    std::memcpy(p + 10, digits + 8, 8);
+}
+#else
+void digits_write18(uint32_t high, uint32_t low, char* p) {
+    digits_write9(high, p);
+    digits_write9(low, p + 9);
+}
+#endif
 
 // The value of p[start..end) under the digit rule, at most nine bytes: up
 // to 207 * 111111111 when bytes past '9' carry on.
@@ -811,22 +935,24 @@ DecNat dec_from_digits(const char* p, size_t n) {
     return x;
 }
 
-size_t dec_digit_count(const DecNat& x) {
-    if (x.limbs.empty()) return 1;
-    return limb_digit_count(x.limbs.back()) + 9 * (x.limbs.size() - 1);
+size_t dec_digit_count(DecSpan x) {
+    if (x.size == 0) return 1;
+    return limb_digit_count(x.limbs[x.size - 1]) + 9 * (x.size - 1);
 }
 
-void dec_write_digits(const DecNat& x, char* out) {
-    if (x.limbs.empty()) {
+void dec_write_digits(DecSpan x, char* out) {
+    if (x.size == 0) {
         out[0] = '0';
         return;
     }
-    size_t top = limb_digit_count(x.limbs.back());
+    size_t top = limb_digit_count(x.limbs[x.size - 1]);
     char buf[9];
-    digits_write9(x.limbs.back(), buf);
+    digits_write9(x.limbs[x.size - 1], buf);
     std::memcpy(out, buf + 9 - top, top);
     out += top;
-    for (size_t i = x.limbs.size() - 1; i-- > 0; out += 9) digits_write9(x.limbs[i], out);
+    size_t i = x.size - 1;  // the limbs x.limbs[0..i) are left, highest first
+    for (; i >= 2; i -= 2, out += 18) digits_write18(x.limbs[i - 1], x.limbs[i - 2], out);
+    if (i == 1) digits_write9(x.limbs[0], out);
 }
 
 std::string dec_to_digits(const DecNat& x) {

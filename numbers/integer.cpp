@@ -104,20 +104,29 @@ RecentIntegers& integer_recent() {
     return *recent;
 }
 
-// The value of an integer leaf (integer_raw holds).
+// The value of an integer leaf (integer_raw holds), read from its text.
 IntValue leaf_value(const Node* t) {
     IntValue v;
     i64 len;
     const u8* p = raw_text(t, &len);
     if (p[0] == 'K' || (p[0] == '0' && len == 1)) return v;
-    recent_form(integer_recent(), p, len, &v, [p, len](IntValue* read) {
-        const char* s = reinterpret_cast<const char*>(p);
-        if (p[0] == '0') {
-            read->mag = dec_from_digits(s + 1, size_t(len - 1));
-            read->nonnegative = dec_is_zero(read->mag);
-        } else {
-            read->mag = dec_from_digits(s, size_t(len));
-        }
+    const char* s = reinterpret_cast<const char*>(p);
+    if (p[0] == '0') {
+        v.mag = dec_from_digits(s + 1, size_t(len - 1));
+        v.nonnegative = dec_is_zero(v.mag);
+    } else {
+        v.mag = dec_from_digits(s, size_t(len));
+    }
+    return v;
+}
+
+// The same, kept in the cache of recent integers and found there again.
+IntValue leaf_value_kept(const Node* t) {
+    i64 len;
+    const u8* p = raw_text(t, &len);
+    IntValue v;
+    recent_form(integer_recent(), p, len, &v, [t](IntValue* read) {
+        *read = leaf_value(t);
         return true;
     });
     return v;
@@ -183,7 +192,7 @@ bool list_is_readable(const Node* t) {
 bool integer_try_value(const NodeRef& t, IntValue* v) {
     if (!integer_raw(t.node)) return false;
     if (!node_is_pair(t)) {
-        *v = leaf_value(t.node);
+        *v = leaf_value_kept(t.node);
         return true;
     }
     BigNat n;
@@ -192,6 +201,80 @@ bool integer_try_value(const NodeRef& t, IntValue* v) {
     v->mag = dec_from_big(big_shr(n, 2));
     if (dec_is_zero(v->mag)) v->nonnegative = true;
     return true;
+}
+
+namespace {
+
+// The magnitude m in limbs at out; the count.
+size_t limbs_of_u64(u64 m, uint32_t* out) {
+    size_t n = 0;
+    for (; m != 0; m /= DEC_BASE) out[n++] = uint32_t(m % DEC_BASE);
+    return n;
+}
+
+// The value of a leaf of at most 18 digits after its sign mark, digits
+// alone, or of one that keeps its value; false for any other leaf.
+bool short_leaf_value(const Node* t, i64* out) {
+    if (integer_kept_value(t, out)) return true;
+    i64 len;
+    const u8* p = raw_text(t, &len);
+    bool negative = p[0] == '0' && len > 1;
+    const u8* digits = p + (negative ? 1 : 0);
+    i64 n = len - (negative ? 1 : 0);
+    if (n > 18) return false;
+    i64 value = 0;
+    for (i64 i = 0; i < n; i++) {
+        if (!is_digit(digits[i])) return false;
+        value = value * 10 + (digits[i] - '0');
+    }
+    *out = negative ? -value : value;
+    return true;
+}
+
+}  // namespace
+
+bool integer_try_view(const NodeRef& t, IntView* v) {
+    if (!integer_raw(t.node)) return false;
+    if (node_is_pair(t)) {
+        IntValue x;
+        if (!integer_try_value(t, &x)) return false;
+        v->nonnegative = x.nonnegative;
+        v->own = std::move(x.mag);
+        v->mag = v->own;
+        return true;
+    }
+    i64 len;
+    const u8* p = raw_text(t.node, &len);
+    i64 small;
+    if (p[0] == 'K' || short_leaf_value(t.node, &small)) {
+        small = p[0] == 'K' ? 0 : small;
+        v->nonnegative = small >= 0;
+        v->mag = DecSpan(v->small, limbs_of_u64(small < 0 ? 0 - u64(small) : u64(small), v->small));
+        return true;
+    }
+    if (const IntValue* kept = recent_find(integer_recent(), p, len)) {
+        v->nonnegative = kept->nonnegative;
+        v->mag = kept->mag;
+        return true;
+    }
+    IntValue read = leaf_value(t.node);
+    v->nonnegative = read.nonnegative;
+    v->own = std::move(read.mag);
+    v->mag = v->own;
+    v->converted = true;
+    return true;
+}
+
+void integer_view_keep(const NodeRef& t, IntView& v) {
+    if (!v.converted) return;
+    i64 len;
+    const u8* p = raw_text(t.node, &len);
+    IntValue value;
+    value.nonnegative = v.nonnegative;
+    value.mag = std::move(v.own);
+    v.mag = DecSpan();
+    v.converted = false;
+    recent_put(integer_recent(), p, len, std::move(value));
 }
 
 // Where a short digit leaf keeps its value: a mark in the last byte of the
@@ -459,7 +542,7 @@ NodeRef integer_abs(NodeRef t) {
         if (p[0] == 'K' || (p[0] == '0' && len == 1)) return t;
         if (p[0] == '0') {
             if (is_digit(p[1])) return noderef_wrap(leaf_new_from_bytes(p + 1, len - 1));
-            IntValue v = leaf_value(n);  // the mark before a byte worth 10 or more
+            IntValue v = leaf_value_kept(n);  // the mark before a byte worth 10 or more
             v.nonnegative = true;
             return integer_leaf_of_value(v);
         }
@@ -490,18 +573,76 @@ NodeRef integer_negate(NodeRef t) {
 
 namespace {
 
+// A leaf written in digits alone, as every integer a builtin makes: its sign
+// and the digits of its magnitude, which then have no high zero.
+struct DigitText {
+    bool nonnegative;
+    const u8* digits;
+    i64 length;
+};
+
+bool leaf_digit_text(const Node* t, DigitText* out) {
+    if (!node_is_leaf(t)) return false;
+    i64 len;
+    const u8* p = raw_text(t, &len);
+    if (!number_text_is_canonical(p, len) || (len > 1 && p[0] == '0' && p[1] == '0')) return false;
+    bool negative = len > 1 && p[0] == '0';
+    *out = DigitText{!negative, p + (negative ? 1 : 0), len - (negative ? 1 : 0)};
+    return true;
+}
+
+// -1, 0, 1: the order of two such texts, by sign, length and digits.
+int digit_text_order(const DigitText& a, const DigitText& b) {
+    if (a.nonnegative != b.nonnegative) return a.nonnegative ? 1 : -1;
+    int c = a.length != b.length ? (a.length < b.length ? -1 : 1)
+                                 : std::memcmp(a.digits, b.digits, size_t(a.length));
+    c = c < 0 ? -1 : (c > 0 ? 1 : 0);
+    return a.nonnegative ? c : -c;
+}
+
 int integer_compare(const NodeRef& a, const NodeRef& b) {
-    IntValue va = require_value(a), vb = require_value(b);
+    DigitText x, y;
+    if (leaf_digit_text(a.node, &x) && leaf_digit_text(b.node, &y)) return digit_text_order(x, y);
+    term_require_integer(a);
+    term_require_integer(b);
+    IntView va, vb;
+    bool readable = integer_try_view(a, &va) && integer_try_view(b, &vb);
+    VORN_ASSERT(readable);
     if (va.nonnegative != vb.nonnegative) return va.nonnegative ? 1 : -1;
     int c = dec_compare(va.mag, vb.mag);
     return va.nonnegative ? c : -c;
 }
+
+// Whether a leaf is K, the one integer leaf without a text.
+bool leaf_is_k(const NodeRef& t) { return !node_is_pair(t) && node_first_byte(t) == 'K'; }
 
 }  // namespace
 
 bool integer_less(NodeRef a, NodeRef b) { return integer_compare(a, b) < 0; }
 
 bool integer_greater_equal(NodeRef a, NodeRef b) { return integer_compare(a, b) >= 0; }
+
+bool integer_try_same(const NodeRef& a, const NodeRef& b, bool* same) {
+    if (!integer_raw(a.node) || !integer_raw(b.node) || leaf_is_k(a) || leaf_is_k(b)) return false;
+    if (node_is_leaf(a.node) && node_is_leaf(b.node)) {
+        i64 la, lb;
+        const u8* pa = raw_text(a.node, &la);
+        const u8* pb = raw_text(b.node, &lb);
+        if (la == lb && std::memcmp(pa, pb, size_t(la)) == 0) {
+            *same = true;  // the same bytes: the same text
+            return true;
+        }
+        DigitText x, y;
+        if (leaf_digit_text(a.node, &x) && leaf_digit_text(b.node, &y)) {
+            *same = false;  // each its own text, and they differ
+            return true;
+        }
+    }
+    RtString tx, ty;
+    if (!integer_try_text(a, &tx) || !integer_try_text(b, &ty)) return false;
+    *same = string_equal(tx, ty);
+    return true;
+}
 
 SignedIntBits integer_to_signed_bits(NodeRef t) {
     term_require_integer(t);
