@@ -911,10 +911,7 @@ uint64_t digits_chunk_value(const char* p, size_t start, size_t end) {
 // The number of decimal digits of w (1 for 0).
 size_t limb_digit_count(uint32_t w) {
     size_t n = 1;
-    while (w >= 10) {
-        w /= 10;
-        n++;
-    }
+    for (uint32_t bound = 10; n < 10 && w >= bound; bound *= 10) n++;
     return n;
 }
 

@@ -600,8 +600,35 @@ int digit_text_order(const DigitText& a, const DigitText& b) {
     return a.nonnegative ? c : -c;
 }
 
+// A leaf's sign and magnitude bytes as they lie, whatever the bytes.
+DigitText leaf_raw_magnitude(const Node* t) {
+    i64 len;
+    const u8* p = raw_text(t, &len);
+    bool negative = len > 1 && p[0] == '0';
+    return DigitText{!negative, p + (negative ? 1 : 0), len - (negative ? 1 : 0)};
+}
+
+// The order of two integer leaves when their lengths tell it: a magnitude
+// of n bytes led by a digit 1 to 9 is at least 10^(n-1), above every
+// magnitude written in fewer digits alone. False when they do not.
+bool leaf_order_by_length(const Node* a, const Node* b, int* order) {
+    if (!node_is_leaf(a) || !node_is_leaf(b)) return false;
+    DigitText x = leaf_raw_magnitude(a), y = leaf_raw_magnitude(b);
+    if (x.length == y.length) return false;
+    bool a_longer = x.length > y.length;
+    const DigitText& longer = a_longer ? x : y;
+    const Node* shorter = a_longer ? b : a;
+    DigitText written;
+    if (!is_digit(longer.digits[0]) || longer.digits[0] == '0' || !leaf_digit_text(shorter, &written)) return false;
+    int longer_order = longer.nonnegative ? 1 : -1;
+    *order = a_longer ? longer_order : -longer_order;
+    return true;
+}
+
 int integer_compare(const NodeRef& a, const NodeRef& b) {
     DigitText x, y;
+    int order;
+    if (leaf_order_by_length(a.node, b.node, &order)) return order;
     if (leaf_digit_text(a.node, &x) && leaf_digit_text(b.node, &y)) return digit_text_order(x, y);
     term_require_integer(a);
     term_require_integer(b);
@@ -630,6 +657,11 @@ bool integer_try_same(const NodeRef& a, const NodeRef& b, bool* same) {
         const u8* pb = raw_text(b.node, &lb);
         if (la == lb && std::memcmp(pa, pb, size_t(la)) == 0) {
             *same = true;  // the same bytes: the same text
+            return true;
+        }
+        int order;
+        if (leaf_order_by_length(a.node, b.node, &order)) {
+            *same = false;
             return true;
         }
         DigitText x, y;
