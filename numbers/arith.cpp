@@ -20,7 +20,12 @@ struct ArithPair {
     IntView b;
     ArithPair(const NodeRef& x, const NodeRef& y) {
         arith_read(x, &a);
-        arith_read(y, &b);
+        if (y.node != x.node) {
+            arith_read(y, &b);
+            return;
+        }
+        b.nonnegative = a.nonnegative;  // one node read once: b borrows a's limbs
+        b.mag = a.mag;
     }
 };
 

@@ -442,36 +442,46 @@ void dec_trim(DecNat& x) {
     while (!x.limbs.empty() && x.limbs.back() == 0) x.limbs.pop_back();
 }
 
-uint32_t dec_add_into(uint32_t* r, size_t n, const uint32_t* x, size_t xn) {
+// r[0..n) = l[0..n) + s[0..m), m <= n, reading each limb once; returns the
+// carry out of r[n-1]. r may be l.
+uint32_t dec_add_spans(const uint32_t* l, size_t n, const uint32_t* s, size_t m, uint32_t* r) {
     uint32_t carry = 0;
     size_t i = 0;
-    for (; i < xn; i++) {
-        uint32_t s = r[i] + x[i] + carry;  // below 2 * 10^9 + 1 < 2^32
-        carry = s >= DEC_BASE;
-        r[i] = carry ? s - DEC_BASE : s;
+    for (; i < m; i++) {
+        uint32_t t = l[i] + s[i] + carry;  // below 2 * 10^9 + 1 < 2^32
+        carry = t >= DEC_BASE;
+        r[i] = carry ? t - DEC_BASE : t;
     }
     for (; carry && i < n; i++) {
-        r[i] += 1;
-        carry = r[i] == DEC_BASE;
-        if (carry) r[i] = 0;
+        uint32_t t = l[i] + 1;
+        carry = t == DEC_BASE;
+        r[i] = carry ? 0 : t;
     }
+    if (i < n && r != l) std::memcpy(r + i, l + i, (n - i) * sizeof(uint32_t));
     return carry;
 }
 
-uint32_t dec_sub_from(uint32_t* r, size_t n, const uint32_t* x, size_t xn) {
+// r[0..n) = a[0..n) - b[0..m), m <= n; returns the borrow out of r[n-1]. r
+// may be a.
+uint32_t dec_sub_spans(const uint32_t* a, size_t n, const uint32_t* b, size_t m, uint32_t* r) {
     uint32_t borrow = 0;
     size_t i = 0;
-    for (; i < xn; i++) {
-        int64_t t = int64_t(r[i]) - x[i] - borrow;
-        borrow = t < 0;
-        r[i] = uint32_t(borrow ? t + DEC_BASE : t);
+    for (; i < m; i++) {
+        uint32_t t = a[i] - b[i] - borrow;  // wraps when below zero
+        borrow = a[i] < b[i] + borrow;
+        r[i] = borrow ? t + DEC_BASE : t;
     }
     for (; borrow && i < n; i++) {
-        borrow = r[i] == 0;
-        r[i] = borrow ? DEC_BASE - 1 : r[i] - 1;
+        borrow = a[i] == 0;
+        r[i] = borrow ? DEC_BASE - 1 : a[i] - 1;
     }
+    if (i < n && r != a) std::memcpy(r + i, a + i, (n - i) * sizeof(uint32_t));
     return borrow;
 }
+
+// r[0..n) += x[0..xn) and -= x[0..xn); the carry or borrow out.
+uint32_t dec_add_into(uint32_t* r, size_t n, const uint32_t* x, size_t xn) { return dec_add_spans(r, n, x, xn, r); }
+uint32_t dec_sub_from(uint32_t* r, size_t n, const uint32_t* x, size_t xn) { return dec_sub_spans(r, n, x, xn, r); }
 
 void dec_mul_school(const uint32_t* a, size_t n, const uint32_t* b, size_t m, uint32_t* r) {
     std::fill(r, r + n + m, 0);
@@ -572,49 +582,11 @@ int dec_compare(DecSpan a, DecSpan b) {
     return 0;
 }
 
-namespace {
-
-// r[0..n] = l[0..n) + s[0..m), m <= n, in one pass that reads each limb once.
-void dec_add_spans(const uint32_t* l, size_t n, const uint32_t* s, size_t m, uint32_t* r) {
-    uint32_t carry = 0;
-    size_t i = 0;
-    for (; i < m; i++) {
-        uint32_t t = l[i] + s[i] + carry;  // below 2 * 10^9 + 1 < 2^32
-        carry = t >= DEC_BASE;
-        r[i] = carry ? t - DEC_BASE : t;
-    }
-    for (; carry && i < n; i++) {
-        uint32_t t = l[i] + 1;
-        carry = t == DEC_BASE;
-        r[i] = carry ? 0 : t;
-    }
-    if (i < n) std::memcpy(r + i, l + i, (n - i) * sizeof(uint32_t));
-    r[n] = carry;
-}
-
-// r[0..n) = a[0..n) - b[0..m), m <= n, a >= b.
-void dec_sub_spans(const uint32_t* a, size_t n, const uint32_t* b, size_t m, uint32_t* r) {
-    uint32_t borrow = 0;
-    size_t i = 0;
-    for (; i < m; i++) {
-        uint32_t t = a[i] - b[i] - borrow;  // wraps when below zero
-        borrow = a[i] < b[i] + borrow;
-        r[i] = borrow ? t + DEC_BASE : t;
-    }
-    for (; borrow && i < n; i++) {
-        borrow = a[i] == 0;
-        r[i] = borrow ? DEC_BASE - 1 : a[i] - 1;
-    }
-    if (i < n) std::memcpy(r + i, a + i, (n - i) * sizeof(uint32_t));
-}
-
-}  // namespace
-
 DecNat dec_add(DecSpan a, DecSpan b) {
     if (a.size < b.size) std::swap(a, b);
     DecNat r;
     r.limbs.resize(a.size + 1);
-    dec_add_spans(a.limbs, a.size, b.limbs, b.size, r.limbs.data());
+    r.limbs[a.size] = dec_add_spans(a.limbs, a.size, b.limbs, b.size, r.limbs.data());
     dec_trim(r);
     return r;
 }
@@ -737,13 +709,7 @@ uint32_t dec_subtract_multiple(uint32_t* u, const uint32_t* v, size_t n, uint64_
     int64_t top = int64_t(u[n]) - int64_t(carry) - borrow;
     if (top < 0) {
         q--;
-        uint32_t c = 0;
-        for (size_t i = 0; i < n; i++) {
-            uint32_t t = u[i] + v[i] + c;
-            c = t >= DEC_BASE;
-            u[i] = c ? t - DEC_BASE : t;
-        }
-        top += c;
+        top += dec_add_into(u, n, v, n);
     }
     VORN_ASSERT(top == 0);
     u[n] = 0;
