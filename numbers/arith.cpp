@@ -55,9 +55,25 @@ IntValue value_add(const IntView& a, const IntView& b, bool subtract) {
     return r;
 }
 
+// a + b, or a - b when subtract: the magnitudes added, or the smaller taken
+// from the larger, the digits written in the pass that makes the limbs
+// wherever the length is known first.
 NodeRef integer_sum(const NodeRef& a, const NodeRef& b, bool subtract) {
     ArithPair p(a, b);
-    return arith_result(p, a, b, value_add(p.a, p.b, subtract));
+    bool b_nonnegative = subtract ? !p.b.nonnegative || p.b.mag.size == 0 : p.b.nonnegative;
+    bool take = p.a.nonnegative != b_nonnegative;
+    bool swap = take && dec_compare(p.a.mag, p.b.mag) < 0;
+    DecSpan x = swap ? p.b.mag : p.a.mag, y = swap ? p.a.mag : p.b.mag;
+    size_t count = dec_sum_digit_count(x, y, take);
+    if (count == 0) return arith_result(p, a, b, value_add(p.a, p.b, subtract));
+    IntValue r;
+    r.nonnegative = swap ? b_nonnegative : p.a.nonnegative;
+    char* digits;
+    NodeRef leaf = integer_leaf_begin(!r.nonnegative, count, &digits);
+    r.mag = dec_sum_writing(x, y, take, digits, count);
+    integer_view_keep(a, p.a);
+    integer_view_keep(b, p.b);
+    return integer_leaf_end(std::move(leaf), std::move(r));
 }
 
 }  // namespace

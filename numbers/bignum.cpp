@@ -918,6 +918,110 @@ void dec_write_digits(DecSpan x, char* out) {
     if (i == 1) digits_write9(x.limbs[0], out);
 }
 
+namespace {
+
+// Limb i of the sum's or difference's operands: a's, and b's or 0 past it.
+struct SumLimbs {
+    DecSpan a, b;
+    bool subtract;
+    // a_i + b_i, or a_i - b_i, before any carry or borrow.
+    int64_t raw(size_t i) const {
+        int64_t y = i < b.size ? b.limbs[i] : 0;
+        return subtract ? int64_t(a.limbs[i]) - y : int64_t(a.limbs[i]) + y;
+    }
+    // The carry or borrow into limb k: the first limb below that does not
+    // pass one on (a sum of 10^9 - 1, a difference of 0) decides.
+    int64_t into(size_t k) const {
+        int64_t pass = subtract ? 0 : DEC_BASE - 1;
+        for (size_t j = k; j-- > 0;) {
+            int64_t t = raw(j);
+            if (t != pass) return subtract ? t < 0 : t > pass;
+        }
+        return 0;
+    }
+};
+
+// Limb i of a sum (Subtract false) or difference, from the running carry
+// or borrow, with b's limb y (0 past b).
+template <bool Subtract>
+inline uint32_t sum_limb(uint32_t x, uint32_t y, uint32_t* carry) {
+    if constexpr (Subtract) {
+        uint32_t t = x - y - *carry;  // wraps when below zero
+        *carry = x < y + *carry;
+        return *carry ? t + DEC_BASE : t;
+    } else {
+        uint32_t t = x + y + *carry;  // below 2 * 10^9 + 1 < 2^32
+        *carry = t >= DEC_BASE;
+        return *carry ? t - DEC_BASE : t;
+    }
+}
+
+// The limbs of the sum or difference of s into r[0..n), and the digits of
+// r[0..full) at end - 9 * (i + 1), two limbs a step; returns the last carry.
+template <bool Subtract>
+uint32_t sum_write(const SumLimbs& s, uint32_t* r, size_t full, char* end) {
+    const uint32_t *a = s.a.limbs, *b = s.b.limbs;
+    size_t n = s.a.size, m = s.b.size;
+    uint32_t carry = 0;
+    auto limb = [&](size_t i) { return r[i] = sum_limb<Subtract>(a[i], i < m ? b[i] : 0, &carry); };
+    size_t i = 0;
+    for (; i + 1 < full && i + 1 < m; i += 2) {
+        uint32_t low = r[i] = sum_limb<Subtract>(a[i], b[i], &carry);
+        uint32_t high = r[i + 1] = sum_limb<Subtract>(a[i + 1], b[i + 1], &carry);
+        digits_write18(high, low, end - 9 * (i + 2));
+    }
+    for (; i + 1 < full; i += 2) {
+        uint32_t low = limb(i);
+        digits_write18(limb(i + 1), low, end - 9 * (i + 2));
+    }
+    if (i < full) {
+        digits_write9(limb(i), end - 9 * (i + 1));
+        i++;
+    }
+    for (; i < n; i++) limb(i);
+    return carry;
+}
+
+SumLimbs sum_limbs(DecSpan a, DecSpan b, bool subtract) {
+    if (!subtract && a.size < b.size) std::swap(a, b);
+    return SumLimbs{a, b, subtract};
+}
+
+}  // namespace
+
+size_t dec_sum_digit_count(DecSpan a, DecSpan b, bool subtract) {
+    SumLimbs s = sum_limbs(a, b, subtract);
+    size_t n = s.a.size;
+    if (n == 0) return 1;
+    int64_t top = s.subtract ? s.raw(n - 1) - s.into(n - 1) : s.raw(n - 1) + s.into(n - 1);
+    if (top >= DEC_BASE) return 1 + 9 * n;  // a new top limb of 1
+    if (top <= 0) return 0;                 // the top cancels
+    return limb_digit_count(uint32_t(top)) + 9 * (n - 1);
+}
+
+DecNat dec_sum_writing(DecSpan a, DecSpan b, bool subtract, char* out, size_t digits) {
+    SumLimbs s = sum_limbs(a, b, subtract);
+    size_t n = s.a.size;
+    DecNat r;
+    if (n == 0) {
+        out[0] = '0';
+        return r;
+    }
+    r.limbs.resize(n + 1);
+    size_t full = (digits - 1) / 9;  // limbs below the top one, all nine digits
+    uint32_t* limbs = r.limbs.data();
+    limbs[n] = s.subtract ? sum_write<true>(s, limbs, full, out + digits) : sum_write<false>(s, limbs, full, out + digits);
+    VORN_ASSERT(!s.subtract || limbs[n] == 0);  // a difference ends with no borrow
+    dec_trim(r);
+    VORN_ASSERT(r.limbs.size() == full + 1);
+    size_t top = digits - 9 * full;
+    char buf[9];
+    digits_write9(r.limbs.back(), buf);
+    VORN_ASSERT(top == limb_digit_count(r.limbs.back()));
+    std::memcpy(out, buf + 9 - top, top);
+    return r;
+}
+
 std::string dec_to_digits(const DecNat& x) {
     std::string s(dec_digit_count(x), '0');
     dec_write_digits(x, s.data());

@@ -158,6 +158,14 @@ std::string dec_to_digits(const DecNat& x);
 // for dec_digit_count(x) bytes).
 size_t dec_digit_count(DecSpan x);
 void dec_write_digits(DecSpan x, char* out);
+// a + b, or a - b when subtract (a >= b), with the result's numeral
+// written in the same pass over the limbs that makes them. The numeral's
+// length comes first: dec_sum_digit_count reads it off the top limbs and
+// the carry or borrow that reaches them (0 for a difference whose top limb
+// cancels, which is computed and then written instead); dec_sum_writing
+// then writes exactly that many digits at out.
+size_t dec_sum_digit_count(DecSpan a, DecSpan b, bool subtract);
+DecNat dec_sum_writing(DecSpan a, DecSpan b, bool subtract, char* out, size_t digits);
 // Between the two faces (through digit texts).
 BigNat big_from_dec(const DecNat& x);
 DecNat dec_from_big(const BigNat& x);

@@ -301,16 +301,27 @@ bool integer_kept_value(const Node* leaf, i64* v) {
 
 // The digits go straight into the new leaf, after a '0' for a negative v.
 NodeRef integer_leaf_of_value(IntValue v, bool tagged) {
-    i64 minus = !v.nonnegative && !dec_is_zero(v.mag) ? 1 : 0;
-    i64 n = minus + i64(dec_digit_count(v.mag));
-    Node* leaf = leaf_new_unwritten(n);
+    char* digits;
+    NodeRef leaf = integer_leaf_begin(!v.nonnegative && !dec_is_zero(v.mag), dec_digit_count(v.mag), &digits);
+    dec_write_digits(v.mag, digits);
+    return integer_leaf_end(std::move(leaf), std::move(v), tagged);
+}
+
+NodeRef integer_leaf_begin(bool negative, size_t count, char** digits) {
+    i64 minus = negative ? 1 : 0;
+    Node* leaf = leaf_new_unwritten(minus + i64(count));
     char* text = reinterpret_cast<char*>(leaf_bytes(leaf));
     text[0] = '0';  // the sign, or overwritten by the first digit
-    dec_write_digits(v.mag, text + minus);
-    leaf_set_text_length(leaf, n);
-    if (tagged) node_set_arity(leaf, 1);
-    recent_put(integer_recent(), leaf_bytes(leaf), n, std::move(v));
+    *digits = text + minus;
     return noderef_wrap(leaf);
+}
+
+NodeRef integer_leaf_end(NodeRef leaf, IntValue v, bool tagged) {
+    i64 n = i64(dec_digit_count(v.mag)) + (!v.nonnegative && !dec_is_zero(v.mag) ? 1 : 0);
+    leaf_set_text_length(leaf.node, n);
+    if (tagged) node_set_arity(leaf.node, 1);
+    recent_put(integer_recent(), leaf_bytes(leaf.node), n, std::move(v));
+    return leaf;
 }
 
 bool term_is_integer(NodeRef t) { return integer_raw(t.node); }

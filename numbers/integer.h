@@ -160,3 +160,11 @@ void integer_view_keep(const NodeRef& t, IntView& v);
 
 // The canonical digit leaf of a value; the arity tag set when tagged.
 NodeRef integer_leaf_of_value(IntValue v, bool tagged = false);
+
+// The same in two steps, for a caller that writes the digits while it
+// computes the value: integer_leaf_begin makes the leaf of a value of that
+// many digits ('0' in front of a negative one) and sets *digits where they
+// go; integer_leaf_end records the value, written there, and answers the
+// leaf.
+NodeRef integer_leaf_begin(bool negative, size_t count, char** digits);
+NodeRef integer_leaf_end(NodeRef leaf, IntValue v, bool tagged = false);
