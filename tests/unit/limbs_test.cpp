@@ -239,3 +239,36 @@ TEST(Limbs, KeptArgumentsAnswerAsFreshLeaves) {
         EXPECT_EQ(text(integer_multiply(y, leaf("3"))), digit_times(b, "3"));
     }
 }
+
+// The digits a sum or difference writes in the pass that makes its limbs
+// are those of its limbs: lengths told first from the top limbs, carries
+// that run through limbs of nines, borrows through zeros, and differences
+// whose top limb cancels (no length told: computed, then written).
+TEST(Limbs, SumsWrittenInOnePass) {
+    std::mt19937_64 rng(67);
+    const uint32_t shapes[] = {0, 1, 999999999, 500000000, 99999999, 100000000};
+    for (int round = 0; round < 2000; round++) {
+        DecNat a, b;
+        size_t na = 1 + rng() % 8, nb = 1 + rng() % 8;
+        for (size_t i = 0; i < na; i++) a.limbs.push_back(rng() % 2 ? shapes[rng() % 6] : uint32_t(rng() % DEC_BASE));
+        for (size_t i = 0; i < nb; i++) b.limbs.push_back(rng() % 2 ? shapes[rng() % 6] : uint32_t(rng() % DEC_BASE));
+        if (rng() % 4 == 0) b.limbs.assign(a.limbs.begin(), a.limbs.end() - (a.limbs.size() > 1 ? 1 : 0));
+        while (!a.limbs.empty() && a.limbs.back() == 0) a.limbs.pop_back();
+        while (!b.limbs.empty() && b.limbs.back() == 0) b.limbs.pop_back();
+        for (bool subtract : {false, true}) {
+            DecNat x = a, y = b;
+            if (subtract && dec_compare(x, y) < 0) std::swap(x, y);
+            DecNat want = subtract ? dec_sub(x, y) : dec_add(x, y);
+            size_t count = dec_sum_digit_count(x, y, subtract);
+            if (count == 0) {  // only a difference whose top limb cancels
+                EXPECT_TRUE(subtract);
+                EXPECT_LT(want.limbs.size(), x.limbs.size());
+                continue;
+            }
+            std::string out(count, '?');
+            DecNat got = dec_sum_writing(x, y, subtract, out.data(), count);
+            EXPECT_EQ(got.limbs, want.limbs);
+            EXPECT_EQ(out, dec_to_digits(want)) << dec_to_digits(x) << (subtract ? " - " : " + ") << dec_to_digits(y);
+        }
+    }
+}
