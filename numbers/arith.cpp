@@ -37,6 +37,13 @@ NodeRef arith_result(ArithPair& p, const NodeRef& a, const NodeRef& b, IntValue 
     return integer_leaf_of_value(std::move(r), tagged);
 }
 
+// The same for a result whose digits are written in its leaf already.
+NodeRef arith_leaf(ArithPair& p, const NodeRef& a, const NodeRef& b, NodeRef leaf, IntValue r, bool tagged = false) {
+    integer_view_keep(a, p.a);
+    integer_view_keep(b, p.b);
+    return integer_leaf_end(std::move(leaf), std::move(r), tagged);
+}
+
 // a + b, b's sign flipped when subtract.
 IntValue value_add(const IntView& a, const IntView& b, bool subtract) {
     bool b_nonnegative = subtract ? !b.nonnegative || b.mag.size == 0 : b.nonnegative;
@@ -71,9 +78,7 @@ NodeRef integer_sum(const NodeRef& a, const NodeRef& b, bool subtract) {
     char* digits;
     NodeRef leaf = integer_leaf_begin(!r.nonnegative, count, &digits);
     r.mag = dec_sum_writing(x, y, take, digits, count);
-    integer_view_keep(a, p.a);
-    integer_view_keep(b, p.b);
-    return integer_leaf_end(std::move(leaf), std::move(r));
+    return arith_leaf(p, a, b, std::move(leaf), std::move(r));
 }
 
 }  // namespace
@@ -85,6 +90,17 @@ NodeRef integer_subtract(NodeRef a, NodeRef b) { return integer_sum(a, b, true);
 NodeRef integer_multiply(NodeRef a, NodeRef b) {
     ArithPair p(a, b);
     IntValue r;
+    if (p.a.mag.size != 0 && p.b.mag.size != 0 && (p.a.mag.size == 1 || p.b.mag.size == 1)) {
+        // By one limb: the digits written in the pass that makes the limbs.
+        bool a_short = p.a.mag.size == 1;
+        DecSpan big = a_short ? p.b.mag : p.a.mag;
+        r.nonnegative = p.a.nonnegative == p.b.nonnegative;
+        char* digits;
+        size_t count;
+        NodeRef leaf = integer_leaf_begin(!r.nonnegative, 9 * (big.size + 1), &digits);
+        r.mag = dec_mul_limb_writing(big, (a_short ? p.a.mag : p.b.mag).limbs[0], digits, &count);
+        return arith_leaf(p, a, b, std::move(leaf), std::move(r), true);
+    }
     r.mag = dec_mul(p.a.mag, p.b.mag);
     // A zero factor answers with a plain "0"; only a written-out product
     // comes with its tag.
@@ -97,6 +113,16 @@ NodeRef integer_divide(NodeRef a, NodeRef b) {
     ArithPair p(a, b);
     if (p.b.mag.size == 0) return noderef_from_cstr("Z");
     IntValue q;
+    if (p.b.mag.size == 1 && p.a.nonnegative == p.b.nonnegative && dec_compare(p.a.mag, p.b.mag) >= 0) {
+        // By one limb, the signs alike (nothing to round): the digits
+        // written in the pass that makes the limbs.
+        char* digits;
+        size_t count;
+        uint32_t rem;
+        NodeRef leaf = integer_leaf_begin(false, 9 * (p.a.mag.size + 1), &digits);
+        q.mag = dec_div_limb_writing(p.a.mag, p.b.mag.limbs[0], &rem, digits, &count);
+        return arith_leaf(p, a, b, std::move(leaf), std::move(q));
+    }
     DecNat r;
     dec_divmod(p.a.mag, p.b.mag, &q.mag, &r);
     // Unequal signs round the magnitude up, so the quotient goes down.

@@ -1022,6 +1022,75 @@ DecNat dec_sum_writing(DecSpan a, DecSpan b, bool subtract, char* out, size_t di
     return r;
 }
 
+namespace {
+
+// Drops the leading zeros of the n digits at out (keeping one digit),
+// moving the rest to the front and clearing the bytes left behind; returns
+// the length kept.
+size_t digits_drop_leading_zeros(char* out, size_t n) {
+    size_t skip = 0;
+    while (skip + 1 < n && out[skip] == '0') skip++;
+    if (skip == 0) return n;
+    std::memmove(out, out + skip, n - skip);
+    std::memset(out + n - skip, 0, skip);
+    return n - skip;
+}
+
+}  // namespace
+
+DecNat dec_mul_limb_writing(DecSpan a, uint32_t m, char* out, size_t* digits) {
+    size_t n = a.size;
+    DecNat r;
+    r.limbs.resize(n + 1);
+    uint32_t* limbs = r.limbs.data();
+    uint32_t high = 0, carry = 0;
+    // As dec_mul_limb, each limb's digits written as it is made, from the
+    // end of the room; the leading zeros go at the end.
+    auto limb = [&](size_t i) {
+        uint64_t t = uint64_t(a.limbs[i]) * m;
+        uint32_t q = uint32_t(t / DEC_BASE);
+        uint32_t sum = uint32_t(t - uint64_t(q) * DEC_BASE) + high + carry;  // below 2 * 10^9 + 1
+        carry = sum >= DEC_BASE;
+        high = q;
+        return limbs[i] = carry ? sum - DEC_BASE : sum;
+    };
+    char* end = out + 9 * (n + 1);
+    size_t i = 0;
+    for (; i + 1 < n; i += 2) {
+        uint32_t low = limb(i);
+        digits_write18(limb(i + 1), low, end - 9 * (i + 2));
+    }
+    if (i < n) digits_write9(limb(i), end - 9 * (i + 1));
+    limbs[n] = high + carry;
+    digits_write9(limbs[n], out);
+    dec_trim(r);
+    *digits = digits_drop_leading_zeros(out, 9 * (n + 1));
+    return r;
+}
+
+DecNat dec_div_limb_writing(DecSpan a, uint32_t d, uint32_t* rem, char* out, size_t* digits) {
+    size_t n = a.size;
+    DecNat q;
+    q.limbs.resize(n);
+    uint32_t* limbs = q.limbs.data();
+    DecReciprocal recip = dec_reciprocal(d);
+    uint64_t r = 0;
+    // As dec_divide_limbs_small, from the top limb down, each limb's digits
+    // written at the front as it is made.
+    auto limb = [&](size_t i) { return limbs[i] = uint32_t(dec_reciprocal_divide(recip, r * DEC_BASE + a.limbs[i], &r)); };
+    size_t i = n;
+    for (; i >= 2; i -= 2) {
+        uint32_t high = limb(i - 1);
+        digits_write18(high, limb(i - 2), out + 9 * (n - i));
+    }
+    if (i == 1) digits_write9(limb(0), out + 9 * (n - 1));
+    std::memset(out + 9 * n, 0, 9);
+    dec_trim(q);
+    *rem = uint32_t(r);
+    *digits = digits_drop_leading_zeros(out, 9 * n);
+    return q;
+}
+
 std::string dec_to_digits(const DecNat& x) {
     std::string s(dec_digit_count(x), '0');
     dec_write_digits(x, s.data());
