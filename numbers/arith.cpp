@@ -90,16 +90,20 @@ NodeRef integer_subtract(NodeRef a, NodeRef b) { return integer_sum(a, b, true);
 NodeRef integer_multiply(NodeRef a, NodeRef b) {
     ArithPair p(a, b);
     IntValue r;
-    if (p.a.mag.size != 0 && p.b.mag.size != 0 && (p.a.mag.size == 1 || p.b.mag.size == 1)) {
-        // By one limb: the digits written in the pass that makes the limbs.
-        bool a_short = p.a.mag.size == 1;
-        DecSpan big = a_short ? p.b.mag : p.a.mag;
-        r.nonnegative = p.a.nonnegative == p.b.nonnegative;
-        char* digits;
-        size_t count;
-        NodeRef leaf = integer_leaf_begin(!r.nonnegative, 9 * (big.size + 1), &digits);
-        r.mag = dec_mul_limb_writing(big, (a_short ? p.a.mag : p.b.mag).limbs[0], digits, &count);
-        return arith_leaf(p, a, b, std::move(leaf), std::move(r), true);
+    bool a_short = p.a.mag.size == 1;
+    DecSpan big = a_short ? p.b.mag : p.a.mag;
+    size_t count = 0;
+    if (p.a.mag.size != 0 && p.b.mag.size != 0 && (a_short || p.b.mag.size == 1)) {
+        uint32_t m = (a_short ? p.a.mag : p.b.mag).limbs[0];
+        count = dec_mul_limb_digit_count(big, m);
+        if (count != 0) {
+            // By one limb: the digits written in the pass that makes the limbs.
+            r.nonnegative = p.a.nonnegative == p.b.nonnegative;
+            char* digits;
+            NodeRef leaf = integer_leaf_begin(!r.nonnegative, count, &digits);
+            r.mag = dec_mul_limb_writing(big, m, digits, count);
+            return arith_leaf(p, a, b, std::move(leaf), std::move(r), true);
+        }
     }
     r.mag = dec_mul(p.a.mag, p.b.mag);
     // A zero factor answers with a plain "0"; only a written-out product
@@ -117,10 +121,10 @@ NodeRef integer_divide(NodeRef a, NodeRef b) {
         // By one limb, the signs alike (nothing to round): the digits
         // written in the pass that makes the limbs.
         char* digits;
-        size_t count;
         uint32_t rem;
-        NodeRef leaf = integer_leaf_begin(false, 9 * (p.a.mag.size + 1), &digits);
-        q.mag = dec_div_limb_writing(p.a.mag, p.b.mag.limbs[0], &rem, digits, &count);
+        size_t count = dec_div_limb_digit_count(p.a.mag, p.b.mag.limbs[0]);
+        NodeRef leaf = integer_leaf_begin(false, count, &digits);
+        q.mag = dec_div_limb_writing(p.a.mag, p.b.mag.limbs[0], &rem, digits, count);
         return arith_leaf(p, a, b, std::move(leaf), std::move(q));
     }
     DecNat r;

@@ -725,6 +725,13 @@ void dec_divmod(DecSpan a, DecSpan b, DecNat* q, DecNat* r) {
         if (q) q->limbs.clear();
         return;
     }
+    if (b.size == 1 && !q) {  // a remainder alone: no quotient limb kept
+        DecReciprocal recip = dec_reciprocal(b.limbs[0]);
+        uint64_t rem = 0;
+        for (size_t i = a.size; i-- > 0;) dec_reciprocal_divide(recip, rem * DEC_BASE + a.limbs[i], &rem);
+        *r = dec_from_u64(rem);
+        return;
+    }
     if (b.size == 1) {
         DecNat x;
         x.limbs.resize(a.size);
@@ -1024,28 +1031,43 @@ DecNat dec_sum_writing(DecSpan a, DecSpan b, bool subtract, char* out, size_t di
 
 namespace {
 
-// Drops the leading zeros of the n digits at out (keeping one digit),
-// moving the rest to the front and clearing the bytes left behind; returns
-// the length kept.
-size_t digits_drop_leading_zeros(char* out, size_t n) {
-    size_t skip = 0;
-    while (skip + 1 < n && out[skip] == '0') skip++;
-    if (skip == 0) return n;
-    std::memmove(out, out + skip, n - skip);
-    std::memset(out + n - skip, 0, skip);
-    return n - skip;
+// The number of decimal digits of v (1 for 0).
+size_t u64_digit_count(uint64_t v) {
+    return v >= DEC_BASE ? 9 + limb_digit_count(uint32_t(v / DEC_BASE)) : limb_digit_count(uint32_t(v));
+}
+
+// The count digits of v < 10^18 at out, count at least its own.
+void digits_write_top(uint64_t v, size_t count, char* out) {
+    if (count > 9) {
+        digits_write_top(v / DEC_BASE, count - 9, out);
+        digits_write9(uint32_t(v % DEC_BASE), out + count - 9);
+        return;
+    }
+    char buf[9];
+    digits_write9(uint32_t(v), buf);
+    std::memcpy(out, buf + 9 - count, count);
 }
 
 }  // namespace
 
-DecNat dec_mul_limb_writing(DecSpan a, uint32_t m, char* out, size_t* digits) {
+size_t dec_mul_limb_digit_count(DecSpan a, uint32_t m) {
+    size_t n = a.size;
+    // The carry into the top limb is below m, and so lies between these two.
+    uint64_t below = n > 1 ? uint64_t(a.limbs[n - 2]) * m : 0;
+    uint64_t top = uint64_t(a.limbs[n - 1]) * m;
+    size_t count = u64_digit_count(top + below / DEC_BASE);
+    if (n > 1 && u64_digit_count(top + (below + m - 1) / DEC_BASE) != count) return 0;
+    return count + 9 * (n - 1);
+}
+
+DecNat dec_mul_limb_writing(DecSpan a, uint32_t m, char* out, size_t digits) {
     size_t n = a.size;
     DecNat r;
     r.limbs.resize(n + 1);
     uint32_t* limbs = r.limbs.data();
     uint32_t high = 0, carry = 0;
-    // As dec_mul_limb, each limb's digits written as it is made, from the
-    // end of the room; the leading zeros go at the end.
+    // As dec_mul_limb, the digits of each limb below the top written as it
+    // is made.
     auto limb = [&](size_t i) {
         uint64_t t = uint64_t(a.limbs[i]) * m;
         uint32_t q = uint32_t(t / DEC_BASE);
@@ -1054,40 +1076,54 @@ DecNat dec_mul_limb_writing(DecSpan a, uint32_t m, char* out, size_t* digits) {
         high = q;
         return limbs[i] = carry ? sum - DEC_BASE : sum;
     };
-    char* end = out + 9 * (n + 1);
+    char* end = out + digits;
     size_t i = 0;
-    for (; i + 1 < n; i += 2) {
+    for (; i + 2 < n; i += 2) {
         uint32_t low = limb(i);
         digits_write18(limb(i + 1), low, end - 9 * (i + 2));
     }
-    if (i < n) digits_write9(limb(i), end - 9 * (i + 1));
+    if (i + 1 < n) digits_write9(limb(i), end - 9 * (i + 1));
+    limb(n - 1);
     limbs[n] = high + carry;
-    digits_write9(limbs[n], out);
+    uint64_t top = uint64_t(limbs[n]) * DEC_BASE + limbs[n - 1];
+    size_t count = digits - 9 * (n - 1);
+    VORN_ASSERT(u64_digit_count(top) == count);
+    digits_write_top(top, count, out);
     dec_trim(r);
-    *digits = digits_drop_leading_zeros(out, 9 * (n + 1));
     return r;
 }
 
-DecNat dec_div_limb_writing(DecSpan a, uint32_t d, uint32_t* rem, char* out, size_t* digits) {
+size_t dec_div_limb_digit_count(DecSpan a, uint32_t d) {
+    size_t n = a.size;
+    if (a.limbs[n - 1] >= d) return limb_digit_count(a.limbs[n - 1] / d) + 9 * (n - 1);
+    uint64_t top = (uint64_t(a.limbs[n - 1]) * DEC_BASE + a.limbs[n - 2]) / d;  // a >= d: two limbs
+    return limb_digit_count(uint32_t(top)) + 9 * (n - 2);
+}
+
+DecNat dec_div_limb_writing(DecSpan a, uint32_t d, uint32_t* rem, char* out, size_t digits) {
     size_t n = a.size;
     DecNat q;
     q.limbs.resize(n);
     uint32_t* limbs = q.limbs.data();
     DecReciprocal recip = dec_reciprocal(d);
     uint64_t r = 0;
-    // As dec_divide_limbs_small, from the top limb down, each limb's digits
-    // written at the front as it is made.
+    // As dec_divide_limbs_small, from the top limb down, the digits of each
+    // limb below the top one written as it is made.
     auto limb = [&](size_t i) { return limbs[i] = uint32_t(dec_reciprocal_divide(recip, r * DEC_BASE + a.limbs[i], &r)); };
-    size_t i = n;
-    for (; i >= 2; i -= 2) {
+    size_t top = (digits - 1) / 9;  // the index of the top limb: n - 1 or n - 2
+    if (top + 2 == n) limb(n - 1);    // a zero limb above it
+    size_t count = digits - 9 * top;
+    VORN_ASSERT(limb_digit_count(limb(top)) == count && limbs[top] != 0);
+    digits_write_top(limbs[top], count, out);
+    char* p = out + count;
+    size_t i = top;
+    for (; i >= 2; i -= 2, p += 18) {
         uint32_t high = limb(i - 1);
-        digits_write18(high, limb(i - 2), out + 9 * (n - i));
+        digits_write18(high, limb(i - 2), p);
     }
-    if (i == 1) digits_write9(limb(0), out + 9 * (n - 1));
-    std::memset(out + 9 * n, 0, 9);
+    if (i == 1) digits_write9(limb(0), p);
     dec_trim(q);
     *rem = uint32_t(r);
-    *digits = digits_drop_leading_zeros(out, 9 * n);
     return q;
 }
 

@@ -166,14 +166,16 @@ void dec_write_digits(DecSpan x, char* out);
 // then writes exactly that many digits at out.
 size_t dec_sum_digit_count(DecSpan a, DecSpan b, bool subtract);
 DecNat dec_sum_writing(DecSpan a, DecSpan b, bool subtract, char* out, size_t digits);
-// a * m and a div d for one limb m < 10^9 or d (0 < d <= 10^9), with the
-// result's numeral written in the pass that makes its limbs: out has room
-// for 9 * (a.size + 1) digits, the numeral is written at its front, *digits
-// is its length, and the bytes after it, up to that room, are cleared. The
-// remainder of the division is left at *rem; a below d is the caller's to
-// exclude (the quotient has no digit then).
-DecNat dec_mul_limb_writing(DecSpan a, uint32_t m, char* out, size_t* digits);
-DecNat dec_div_limb_writing(DecSpan a, uint32_t d, uint32_t* rem, char* out, size_t* digits);
+// a * m and a div d for one limb m or d (0 < m < 10^9, 0 < d <= 10^9, a
+// not zero and not below d), with the result's numeral written in the pass
+// that makes its limbs, as for sums: the digit count comes first, read off
+// the top limbs (for a product, 0 when the carry that reaches them leaves
+// it open: compute, then write), then exactly that many digits at out. The
+// remainder of the division is left at *rem.
+size_t dec_mul_limb_digit_count(DecSpan a, uint32_t m);
+DecNat dec_mul_limb_writing(DecSpan a, uint32_t m, char* out, size_t digits);
+size_t dec_div_limb_digit_count(DecSpan a, uint32_t d);
+DecNat dec_div_limb_writing(DecSpan a, uint32_t d, uint32_t* rem, char* out, size_t digits);
 // Between the two faces (through digit texts).
 BigNat big_from_dec(const DecNat& x);
 DecNat dec_from_big(const BigNat& x);

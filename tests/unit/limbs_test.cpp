@@ -273,33 +273,41 @@ TEST(Limbs, SumsWrittenInOnePass) {
     }
 }
 
-// The same for products and quotients by one limb: the digits written from
-// the room's end (a product) or front (a quotient), the leading zeros then
-// dropped and the room behind them cleared.
+// The same for products and quotients by one limb: the length read off the
+// top limbs (a product's left open only where the carry into its top limb
+// decides it), then the digits written as the limbs are made.
 TEST(Limbs, ProductsAndQuotientsByOneLimbWrittenInOnePass) {
     std::mt19937_64 rng(71);
     const uint32_t shapes[] = {1, 2, 9, 10, 999999999, 500000000, 99999999, 100000000, 1000000000};
-    for (int round = 0; round < 1000; round++) {
+    int open = 0;
+    for (int round = 0; round < 3000; round++) {
         DecNat a;
         size_t n = 1 + rng() % 7;
         for (size_t i = 0; i < n; i++) a.limbs.push_back(rng() % 2 ? shapes[rng() % 8] : uint32_t(rng() % DEC_BASE));
         if (a.limbs.back() == 0) a.limbs.back() = 1;
         uint32_t m = rng() % 2 ? shapes[rng() % 8] : uint32_t(1 + rng() % (DEC_BASE - 1));
-        std::string room(9 * (n + 1), '?');
-        size_t count = 0;
-        DecNat product = dec_mul_limb_writing(a, m, room.data(), &count);
-        EXPECT_EQ(product.limbs, dec_mul(a, dec_from_u64(m)).limbs);
-        EXPECT_EQ(room.substr(0, count), dec_to_digits(product));
-        EXPECT_EQ(room.find_first_not_of('\0', count), std::string::npos);
+        DecNat want = dec_mul(a, dec_from_u64(m));
+        size_t count = dec_mul_limb_digit_count(a, m);
+        if (count == 0) {
+            open++;
+        } else {
+            std::string out(count, '?');
+            EXPECT_EQ(dec_mul_limb_writing(a, m, out.data(), count).limbs, want.limbs);
+            EXPECT_EQ(out, dec_to_digits(want)) << dec_to_digits(a) << " * " << m;
+        }
         uint32_t d = rng() % 2 ? shapes[rng() % 9] : uint32_t(1 + rng() % DEC_BASE);
         if (dec_compare(a, dec_from_u64(d)) < 0) continue;
-        room.assign(9 * (n + 1), '?');
-        uint32_t rem = 0;
-        DecNat quotient = dec_div_limb_writing(a, d, &rem, room.data(), &count);
-        DecNat want = a;
-        EXPECT_EQ(rem, dec_divmod_small(want, d));
-        EXPECT_EQ(quotient.limbs, want.limbs);
-        EXPECT_EQ(room.substr(0, count), dec_to_digits(quotient));
-        EXPECT_EQ(room.find_first_not_of('\0', count), std::string::npos);
+        DecNat quotient = a;
+        uint32_t want_rem = dec_divmod_small(quotient, d), rem = 0;
+        count = dec_div_limb_digit_count(a, d);
+        std::string out(count, '?');
+        EXPECT_EQ(dec_div_limb_writing(a, d, &rem, out.data(), count).limbs, quotient.limbs);
+        EXPECT_EQ(rem, want_rem);
+        EXPECT_EQ(out, dec_to_digits(quotient)) << dec_to_digits(a) << " / " << d;
     }
+    // 999999999 999999999 * 10^8 + ...: carries that leave the top open.
+    DecNat nines;
+    nines.limbs = {999999999, 999999999};
+    EXPECT_EQ(dec_mul_limb_digit_count(nines, 2), 19u);
+    EXPECT_LT(open, 300);
 }
