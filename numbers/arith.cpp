@@ -91,11 +91,10 @@ NodeRef integer_multiply(NodeRef a, NodeRef b) {
     ArithPair p(a, b);
     IntValue r;
     bool a_short = p.a.mag.size == 1;
-    DecSpan big = a_short ? p.b.mag : p.a.mag;
-    size_t count = 0;
     if (p.a.mag.size != 0 && p.b.mag.size != 0 && (a_short || p.b.mag.size == 1)) {
+        DecSpan big = a_short ? p.b.mag : p.a.mag;
         uint32_t m = (a_short ? p.a.mag : p.b.mag).limbs[0];
-        count = dec_mul_limb_digit_count(big, m);
+        size_t count = dec_mul_limb_digit_count(big, m);
         if (count != 0) {
             // By one limb: the digits written in the pass that makes the limbs.
             r.nonnegative = p.a.nonnegative == p.b.nonnegative;
