@@ -609,19 +609,30 @@ void dec_add_small(DecNat& x, uint32_t d) {
 
 namespace {
 
-// r[0..n] = a[0..n) * m, m < 10^9. Each limb's product splits into its low
-// and high limb on its own, so only a carry of 0 or 1 runs from limb to limb.
-void dec_mul_limb(const uint32_t* a, size_t n, uint32_t m, uint32_t* r) {
+// A product by one limb m < 10^9, a limb at a time from the lowest. Each
+// limb's product splits into its low and high limb on its own, so only a
+// carry of 0 or 1 runs from limb to limb.
+struct LimbProduct {
+    uint32_t m;
     uint32_t high = 0, carry = 0;
-    for (size_t i = 0; i < n; i++) {
-        uint64_t t = uint64_t(a[i]) * m;
+    // The next limb of the product, for the next limb x of the factor.
+    uint32_t step(uint32_t x) {
+        uint64_t t = uint64_t(x) * m;
         uint32_t q = uint32_t(t / DEC_BASE);
         uint32_t s = uint32_t(t - uint64_t(q) * DEC_BASE) + high + carry;  // below 2 * 10^9 + 1
         carry = s >= DEC_BASE;
-        r[i] = carry ? s - DEC_BASE : s;
         high = q;
+        return carry ? s - DEC_BASE : s;
     }
-    r[n] = high + carry;
+    // The limb above the last.
+    uint32_t last() const { return high + carry; }
+};
+
+// r[0..n] = a[0..n) * m, m < 10^9.
+void dec_mul_limb(const uint32_t* a, size_t n, uint32_t m, uint32_t* r) {
+    LimbProduct product{m};
+    for (size_t i = 0; i < n; i++) r[i] = product.step(a[i]);
+    r[n] = product.last();
 }
 
 }  // namespace
@@ -1065,17 +1076,10 @@ DecNat dec_mul_limb_writing(DecSpan a, uint32_t m, char* out, size_t digits) {
     DecNat r;
     r.limbs.resize(n + 1);
     uint32_t* limbs = r.limbs.data();
-    uint32_t high = 0, carry = 0;
+    LimbProduct product{m};
     // As dec_mul_limb, the digits of each limb below the top written as it
     // is made.
-    auto limb = [&](size_t i) {
-        uint64_t t = uint64_t(a.limbs[i]) * m;
-        uint32_t q = uint32_t(t / DEC_BASE);
-        uint32_t sum = uint32_t(t - uint64_t(q) * DEC_BASE) + high + carry;  // below 2 * 10^9 + 1
-        carry = sum >= DEC_BASE;
-        high = q;
-        return limbs[i] = carry ? sum - DEC_BASE : sum;
-    };
+    auto limb = [&](size_t i) { return limbs[i] = product.step(a.limbs[i]); };
     char* end = out + digits;
     size_t i = 0;
     for (; i + 2 < n; i += 2) {
@@ -1084,7 +1088,7 @@ DecNat dec_mul_limb_writing(DecSpan a, uint32_t m, char* out, size_t digits) {
     }
     if (i + 1 < n) digits_write9(limb(i), end - 9 * (i + 1));
     limb(n - 1);
-    limbs[n] = high + carry;
+    limbs[n] = product.last();
     uint64_t top = uint64_t(limbs[n]) * DEC_BASE + limbs[n - 1];
     size_t count = digits - 9 * (n - 1);
     VORN_ASSERT(u64_digit_count(top) == count);
