@@ -8,6 +8,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "s.h"
 
 using u128 = unsigned __int128;
@@ -438,36 +442,46 @@ void dec_trim(DecNat& x) {
     while (!x.limbs.empty() && x.limbs.back() == 0) x.limbs.pop_back();
 }
 
-uint32_t dec_add_into(uint32_t* r, size_t n, const uint32_t* x, size_t xn) {
+// r[0..n) = l[0..n) + s[0..m), m <= n, reading each limb once; returns the
+// carry out of r[n-1]. r may be l.
+uint32_t dec_add_spans(const uint32_t* l, size_t n, const uint32_t* s, size_t m, uint32_t* r) {
     uint32_t carry = 0;
     size_t i = 0;
-    for (; i < xn; i++) {
-        uint32_t s = r[i] + x[i] + carry;  // below 2 * 10^9 + 1 < 2^32
-        carry = s >= DEC_BASE;
-        r[i] = carry ? s - DEC_BASE : s;
+    for (; i < m; i++) {
+        uint32_t t = l[i] + s[i] + carry;  // below 2 * 10^9 + 1 < 2^32
+        carry = t >= DEC_BASE;
+        r[i] = carry ? t - DEC_BASE : t;
     }
     for (; carry && i < n; i++) {
-        r[i] += 1;
-        carry = r[i] == DEC_BASE;
-        if (carry) r[i] = 0;
+        uint32_t t = l[i] + 1;
+        carry = t == DEC_BASE;
+        r[i] = carry ? 0 : t;
     }
+    if (i < n && r != l) std::memcpy(r + i, l + i, (n - i) * sizeof(uint32_t));
     return carry;
 }
 
-uint32_t dec_sub_from(uint32_t* r, size_t n, const uint32_t* x, size_t xn) {
+// r[0..n) = a[0..n) - b[0..m), m <= n; returns the borrow out of r[n-1]. r
+// may be a.
+uint32_t dec_sub_spans(const uint32_t* a, size_t n, const uint32_t* b, size_t m, uint32_t* r) {
     uint32_t borrow = 0;
     size_t i = 0;
-    for (; i < xn; i++) {
-        int64_t t = int64_t(r[i]) - x[i] - borrow;
-        borrow = t < 0;
-        r[i] = uint32_t(borrow ? t + DEC_BASE : t);
+    for (; i < m; i++) {
+        uint32_t t = a[i] - b[i] - borrow;  // wraps when below zero
+        borrow = a[i] < b[i] + borrow;
+        r[i] = borrow ? t + DEC_BASE : t;
     }
     for (; borrow && i < n; i++) {
-        borrow = r[i] == 0;
-        r[i] = borrow ? DEC_BASE - 1 : r[i] - 1;
+        borrow = a[i] == 0;
+        r[i] = borrow ? DEC_BASE - 1 : a[i] - 1;
     }
+    if (i < n && r != a) std::memcpy(r + i, a + i, (n - i) * sizeof(uint32_t));
     return borrow;
 }
+
+// r[0..n) += x[0..xn) and -= x[0..xn); the carry or borrow out.
+uint32_t dec_add_into(uint32_t* r, size_t n, const uint32_t* x, size_t xn) { return dec_add_spans(r, n, x, xn, r); }
+uint32_t dec_sub_from(uint32_t* r, size_t n, const uint32_t* x, size_t xn) { return dec_sub_spans(r, n, x, xn, r); }
 
 void dec_mul_school(const uint32_t* a, size_t n, const uint32_t* b, size_t m, uint32_t* r) {
     std::fill(r, r + n + m, 0);
@@ -561,29 +575,27 @@ bool dec_is_zero(const DecNat& x) { return x.limbs.empty(); }
 
 bool dec_is_odd(const DecNat& x) { return !x.limbs.empty() && (x.limbs[0] & 1); }
 
-int dec_compare(const DecNat& a, const DecNat& b) {
-    if (a.limbs.size() != b.limbs.size()) return a.limbs.size() < b.limbs.size() ? -1 : 1;
-    for (size_t i = a.limbs.size(); i-- > 0;)
+int dec_compare(DecSpan a, DecSpan b) {
+    if (a.size != b.size) return a.size < b.size ? -1 : 1;
+    for (size_t i = a.size; i-- > 0;)
         if (a.limbs[i] != b.limbs[i]) return a.limbs[i] < b.limbs[i] ? -1 : 1;
     return 0;
 }
 
-DecNat dec_add(const DecNat& a, const DecNat& b) {
-    const DecNat& l = a.limbs.size() >= b.limbs.size() ? a : b;
-    const DecNat& s = a.limbs.size() >= b.limbs.size() ? b : a;
+DecNat dec_add(DecSpan a, DecSpan b) {
+    if (a.size < b.size) std::swap(a, b);
     DecNat r;
-    r.limbs.reserve(l.limbs.size() + 1);
-    r.limbs = l.limbs;
-    r.limbs.push_back(0);
-    dec_add_into(r.limbs.data(), r.limbs.size(), s.limbs.data(), s.limbs.size());
+    r.limbs.resize(a.size + 1);
+    r.limbs[a.size] = dec_add_spans(a.limbs, a.size, b.limbs, b.size, r.limbs.data());
     dec_trim(r);
     return r;
 }
 
-DecNat dec_sub(const DecNat& a, const DecNat& b) {
+DecNat dec_sub(DecSpan a, DecSpan b) {
     VORN_ASSERT(dec_compare(a, b) >= 0);
-    DecNat r = a;
-    dec_sub_from(r.limbs.data(), r.limbs.size(), b.limbs.data(), b.limbs.size());
+    DecNat r;
+    r.limbs.resize(a.size);
+    dec_sub_spans(a.limbs, a.size, b.limbs, b.size, r.limbs.data());
     dec_trim(r);
     return r;
 }
@@ -597,117 +609,171 @@ void dec_add_small(DecNat& x, uint32_t d) {
 
 namespace {
 
-// r[0..n] = a[0..n) * m, m < 10^9. Each limb's product splits into its low
-// and high limb on its own, so only a carry of 0 or 1 runs from limb to limb.
-void dec_mul_limb(const uint32_t* a, size_t n, uint32_t m, uint32_t* r) {
+// A product by one limb m < 10^9, a limb at a time from the lowest. Each
+// limb's product splits into its low and high limb on its own, so only a
+// carry of 0 or 1 runs from limb to limb.
+struct LimbProduct {
+    uint32_t m;
     uint32_t high = 0, carry = 0;
-    for (size_t i = 0; i < n; i++) {
-        uint64_t t = uint64_t(a[i]) * m;
+    // The next limb of the product, for the next limb x of the factor.
+    uint32_t step(uint32_t x) {
+        uint64_t t = uint64_t(x) * m;
         uint32_t q = uint32_t(t / DEC_BASE);
         uint32_t s = uint32_t(t - uint64_t(q) * DEC_BASE) + high + carry;  // below 2 * 10^9 + 1
         carry = s >= DEC_BASE;
-        r[i] = carry ? s - DEC_BASE : s;
         high = q;
+        return carry ? s - DEC_BASE : s;
     }
-    r[n] = high + carry;
+    // The limb above the last.
+    uint32_t last() const { return high + carry; }
+};
+
+// r[0..n] = a[0..n) * m, m < 10^9.
+void dec_mul_limb(const uint32_t* a, size_t n, uint32_t m, uint32_t* r) {
+    LimbProduct product{m};
+    for (size_t i = 0; i < n; i++) r[i] = product.step(a[i]);
+    r[n] = product.last();
 }
 
 }  // namespace
 
-DecNat dec_mul(const DecNat& a, const DecNat& b) {
+DecNat dec_mul(DecSpan a, DecSpan b) {
     DecNat r;
-    if (a.limbs.empty() || b.limbs.empty()) return r;
-    if (a.limbs.size() == 1 || b.limbs.size() == 1) {
-        const DecNat& big = a.limbs.size() == 1 ? b : a;
-        r.limbs.resize(big.limbs.size() + 1);
-        dec_mul_limb(big.limbs.data(), big.limbs.size(), (a.limbs.size() == 1 ? a : b).limbs[0], r.limbs.data());
+    if (a.size == 0 || b.size == 0) return r;
+    if (a.size == 1 || b.size == 1) {
+        DecSpan big = a.size == 1 ? b : a;
+        r.limbs.resize(big.size + 1);
+        dec_mul_limb(big.limbs, big.size, (a.size == 1 ? a : b).limbs[0], r.limbs.data());
         dec_trim(r);
         return r;
     }
-    r.limbs.resize(a.limbs.size() + b.limbs.size());
-    dec_mul_limbs(a.limbs.data(), a.limbs.size(), b.limbs.data(), b.limbs.size(), r.limbs.data());
+    r.limbs.resize(a.size + b.size);
+    dec_mul_limbs(a.limbs, a.size, b.limbs, b.size, r.limbs.data());
     dec_trim(r);
     return r;
 }
 
-uint32_t dec_divmod_small(DecNat& x, uint32_t d) {
-    VORN_ASSERT(d != 0);
-    uint64_t r = 0;
-    for (size_t i = x.limbs.size(); i-- > 0;) {
-        uint64_t cur = r * DEC_BASE + x.limbs[i];
-        x.limbs[i] = uint32_t(cur / d);
-        r = cur % d;
+namespace {
+
+// Division of numbers below 2^63 by one divisor d through its reciprocal:
+// floor(n * m / 2^64) with m = floor((2^64 - 1) / d) is the quotient or one
+// less, which one comparison mends.
+struct DecReciprocal {
+    uint64_t d;
+    uint64_t m;
+};
+
+DecReciprocal dec_reciprocal(uint32_t d) { return DecReciprocal{d, ~uint64_t(0) / d}; }
+
+// n / d, with n % d left at *rem.
+uint64_t dec_reciprocal_divide(const DecReciprocal& r, uint64_t n, uint64_t* rem) {
+    uint64_t q = uint64_t((u128(n) * r.m) >> 64);
+    uint64_t left = n - q * r.d;
+    if (left >= r.d) {
+        q++;
+        left -= r.d;
     }
-    dec_trim(x);
+    *rem = left;
+    return q;
+}
+
+// q[0..n) = a[0..n) div d; returns a mod d. q may be a.
+uint32_t dec_divide_limbs_small(const uint32_t* a, size_t n, uint32_t d, uint32_t* q) {
+    DecReciprocal recip = dec_reciprocal(d);
+    uint64_t r = 0;
+    for (size_t i = n; i-- > 0;) q[i] = uint32_t(dec_reciprocal_divide(recip, r * DEC_BASE + a[i], &r));
     return uint32_t(r);
 }
 
-void dec_divmod(const DecNat& a, const DecNat& b, DecNat* q, DecNat* r) {
-    VORN_ASSERT(!b.limbs.empty());
+}  // namespace
+
+uint32_t dec_divmod_small(DecNat& x, uint32_t d) {
+    VORN_ASSERT(d != 0);
+    uint32_t r = dec_divide_limbs_small(x.limbs.data(), x.limbs.size(), d, x.limbs.data());
+    dec_trim(x);
+    return r;
+}
+
+namespace {
+
+// The top k + 1 limbs u[0..k], most significant last, as one number.
+u128 dec_top_value(const uint32_t* u, size_t k) {
+    u128 v = 0;
+    for (size_t i = k + 1; i-- > 0;) v = v * DEC_BASE + u[i];
+    return v;
+}
+
+// u[0..n] -= q * v[0..n), where the window u[0..n] is at least q * v but for
+// an estimate one too large; then one add-back mends it. Returns the
+// quotient limb.
+uint32_t dec_subtract_multiple(uint32_t* u, const uint32_t* v, size_t n, uint64_t q) {
+    uint64_t carry = 0;
+    uint32_t borrow = 0;
+    for (size_t i = 0; i < n; i++) {
+        uint64_t p = q * v[i] + carry;  // below 10^18 + 10^9
+        carry = p / DEC_BASE;
+        uint32_t low = uint32_t(p - carry * DEC_BASE);
+        uint32_t t = u[i] - low - borrow;
+        borrow = u[i] < low + borrow;
+        u[i] = borrow ? t + DEC_BASE : t;
+    }
+    int64_t top = int64_t(u[n]) - int64_t(carry) - borrow;
+    if (top < 0) {
+        q--;
+        top += dec_add_into(u, n, v, n);
+    }
+    VORN_ASSERT(top == 0);
+    u[n] = 0;
+    return uint32_t(q);
+}
+
+}  // namespace
+
+void dec_divmod(DecSpan a, DecSpan b, DecNat* q, DecNat* r) {
+    VORN_ASSERT(b.size != 0);
     if (dec_compare(a, b) < 0) {
-        if (r) *r = a;
+        if (r) r->limbs.assign(a.limbs, a.limbs + a.size);
         if (q) q->limbs.clear();
         return;
     }
-    if (b.limbs.size() == 1) {
-        DecNat x = a;
-        uint32_t rem = dec_divmod_small(x, b.limbs[0]);
+    if (b.size == 1 && !q) {  // a remainder alone: no quotient limb kept
+        DecReciprocal recip = dec_reciprocal(b.limbs[0]);
+        uint64_t rem = 0;
+        for (size_t i = a.size; i-- > 0;) dec_reciprocal_divide(recip, rem * DEC_BASE + a.limbs[i], &rem);
+        *r = dec_from_u64(rem);
+        return;
+    }
+    if (b.size == 1) {
+        DecNat x;
+        x.limbs.resize(a.size);
+        uint32_t rem = dec_divide_limbs_small(a.limbs, a.size, b.limbs[0], x.limbs.data());
+        dec_trim(x);
         if (r) *r = dec_from_u64(rem);
         if (q) *q = std::move(x);
         return;
     }
-    // Knuth's algorithm D; scaling by d brings the divisor's top limb to at
-    // least half the base.
-    size_t n = b.limbs.size(), m = a.limbs.size() - n;
-    uint32_t d = uint32_t(DEC_BASE / (uint64_t(b.limbs.back()) + 1));
-    DecNat vn = b, un = a;
-    dec_mul_small_in(vn, d);
-    dec_mul_small_in(un, d);
-    un.limbs.resize(a.limbs.size() + 1, 0);
-    const uint32_t* v = vn.limbs.data();
-    uint32_t* u = un.limbs.data();
-    std::vector<uint32_t> quot(m + 1, 0);
+    // Schoolbook division without scaling: each quotient limb is the top
+    // k + 1 limbs of the window over the top k of the divisor (k = 3, or 2
+    // for a divisor of two limbs, which is then exact), at most one too
+    // large since those k limbs are at least 10^(9(k-1)).
+    size_t n = b.size, m = a.size - n, k = std::min<size_t>(n, 3);
+    const uint32_t* v = b.limbs;
+    u128 top_v = dec_top_value(v + n - k, k - 1);
+    std::vector<uint32_t> u(a.size + 1, 0);
+    std::memcpy(u.data(), a.limbs, a.size * sizeof(uint32_t));
+    if (q) q->limbs.assign(m + 1, 0);
     for (size_t j = m + 1; j-- > 0;) {
-        uint64_t num = uint64_t(u[j + n]) * DEC_BASE + u[j + n - 1];
-        uint64_t qhat = num / v[n - 1], rhat = num % v[n - 1];
-        while (qhat >= DEC_BASE || qhat * v[n - 2] > rhat * DEC_BASE + u[j + n - 2]) {
-            qhat--;
-            rhat += v[n - 1];
-            if (rhat >= DEC_BASE) break;
-        }
-        uint64_t carry = 0;
-        int64_t borrow = 0;
-        for (size_t i = 0; i < n; i++) {
-            uint64_t p = qhat * v[i] + carry;
-            carry = p / DEC_BASE;
-            int64_t t = int64_t(u[i + j]) - int64_t(p % DEC_BASE) - borrow;
-            borrow = t < 0;
-            u[i + j] = uint32_t(borrow ? t + DEC_BASE : t);
-        }
-        int64_t top = int64_t(u[j + n]) - int64_t(carry) - borrow;
-        if (top < 0) {
-            qhat--;
-            uint32_t c = 0;
-            for (size_t i = 0; i < n; i++) {
-                uint32_t s = u[i + j] + v[i] + c;
-                c = s >= DEC_BASE;
-                u[i + j] = c ? s - DEC_BASE : s;
-            }
-            top += c;
-        }
-        VORN_ASSERT(top >= 0);
-        u[j + n] = uint32_t(top);
-        quot[j] = uint32_t(qhat);
+        uint32_t* w = u.data() + j;  // the window w[0..n]
+        u128 top_u = dec_top_value(w + n - k, k);
+        uint64_t qhat = top_u / top_v >= DEC_BASE ? DEC_BASE - 1 : uint64_t(top_u / top_v);
+        uint32_t digit = qhat == 0 ? 0 : dec_subtract_multiple(w, v, n, qhat);
+        if (q) q->limbs[j] = digit;
     }
-    if (q) {
-        q->limbs = std::move(quot);
-        dec_trim(*q);
-    }
+    if (q) dec_trim(*q);
     if (r) {
-        un.limbs.resize(n);
-        dec_trim(un);
-        dec_divmod_small(un, d);
-        *r = std::move(un);
+        u.resize(n);
+        r->limbs = std::move(u);
+        dec_trim(*r);
     }
 }
 
@@ -755,21 +821,63 @@ bool digits_read9(const char* p, uint32_t* out) {
     return true;
 }
 
-// The nine digits of w < 10^9, zeros in front, written at p: a digit, then
-// both halves of the other eight split into pairs by one product, each pair
-// copied from the table.
-void digits_write9(uint32_t w, char* p) {
-    uint32_t top = w / 100000000u, x = w - top * 100000000u, high = x / 10000;
+// The eight digits of x < 10^8, zeros in front, as the bytes of one word in
+// memory order (the first digit lowest): the halves of four digits go to
+// two 32-bit lanes, each splits into pairs in 16-bit lanes by one product
+// with 1/100, and each pair into digits in bytes by one with 1/10.
+uint64_t digits_word8(uint32_t x) {
+    uint32_t high = x / 10000;
     uint64_t v = high | (uint64_t(x - high * 10000) << 32);
-    uint64_t hundreds = ((v * 10486) >> 20) & 0x0000007F0000007Full;  // v / 100, each half
-    uint64_t rest = v - hundreds * 100;
-    const char* pairs = DEC_DIGIT_PAIRS.text;
-    p[0] = char('0' + top);
-    std::memcpy(p + 1, pairs + 2 * (hundreds & 0x7F), 2);
-    std::memcpy(p + 3, pairs + 2 * (rest & 0x7F), 2);
-    std::memcpy(p + 5, pairs + 2 * (hundreds >> 32), 2);
-    std::memcpy(p + 7, pairs + 2 * (rest >> 32), 2);
+    uint64_t hundreds = ((v * 10486) >> 20) & 0x0000007F0000007Full;  // v / 100, each lane
+    v = hundreds | ((v - hundreds * 100) << 16);
+    uint64_t tens = ((v * 103) >> 10) & 0x000F000F000F000Full;  // v / 10, each lane
+    v = tens | ((v - tens * 10) << 8);
+    return v + DEC_WORD_ZEROS;
 }
+
+// The nine digits of w < 10^9, zeros in front, written at p.
+void digits_write9(uint32_t w, char* p) {
+    uint32_t top = w / 100000000u;
+    p[0] = char('0' + top);
+    if constexpr (SWAR_DIGITS) {
+        uint64_t word = digits_word8(w - top * 100000000u);
+        std::memcpy(p + 1, &word, 8);
+        return;
+    }
+    uint32_t x = w - top * 100000000u;
+    for (int i = 8; i > 0; i--, x /= 10) p[i] = char('0' + x % 10);
+}
+
+// The 18 digits of two limbs, high first, zeros in front, at p.
+#if defined(__SSE2__)
+// Each limb's first digit, then its other eight as two halves of four;
+// the four halves go to the four 32-bit lanes of one register, where each
+// splits into pairs (16-bit lanes) and each pair into digits (bytes), all
+// lanes at once.
+void digits_write18(uint32_t high, uint32_t low, char* p) {
+    uint32_t top_h = high / 100000000u, top_l = low / 100000000u;
+    uint32_t xh = high - top_h * 100000000u, xl = low - top_l * 100000000u;
+    uint32_t hh = xh / 10000, hl = xl / 10000;
+    __m128i v = _mm_set_epi32(int(xl - hl * 10000), int(hl), int(xh - hh * 10000), int(hh));
+    __m128i hundreds = _mm_srli_epi16(_mm_mulhi_epu16(v, _mm_set1_epi16(5243)), 3);  // v / 100
+    __m128i rest = _mm_sub_epi16(v, _mm_mullo_epi16(hundreds, _mm_set1_epi16(100)));
+    v = _mm_or_si128(hundreds, _mm_slli_epi32(rest, 16));  // pairs in 16-bit lanes
+    __m128i tens = _mm_srli_epi16(_mm_mullo_epi16(v, _mm_set1_epi16(103)), 10);  // v / 10
+    __m128i ones = _mm_sub_epi16(v, _mm_mullo_epi16(tens, _mm_set1_epi16(10)));
+    v = _mm_or_si128(_mm_or_si128(tens, _mm_slli_epi16(ones, 8)), _mm_set1_epi8('0'));
+    alignas(16) char digits[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(digits), v);
+    p[0] = char('0' + top_h);
+    std::memcpy(p + 1, digits, 8);
+    p[9] = char('0' + top_l);
+    std::memcpy(p + 10, digits + 8, 8);
+}
+#else
+void digits_write18(uint32_t high, uint32_t low, char* p) {
+    digits_write9(high, p);
+    digits_write9(low, p + 9);
+}
+#endif
 
 // The value of p[start..end) under the digit rule, at most nine bytes: up
 // to 207 * 111111111 when bytes past '9' carry on.
@@ -787,10 +895,7 @@ uint64_t digits_chunk_value(const char* p, size_t start, size_t end) {
 // The number of decimal digits of w (1 for 0).
 size_t limb_digit_count(uint32_t w) {
     size_t n = 1;
-    while (w >= 10) {
-        w /= 10;
-        n++;
-    }
+    for (uint32_t bound = 10; n < 10 && w >= bound; bound *= 10) n++;
     return n;
 }
 
@@ -811,22 +916,219 @@ DecNat dec_from_digits(const char* p, size_t n) {
     return x;
 }
 
-size_t dec_digit_count(const DecNat& x) {
-    if (x.limbs.empty()) return 1;
-    return limb_digit_count(x.limbs.back()) + 9 * (x.limbs.size() - 1);
+size_t dec_digit_count(DecSpan x) {
+    if (x.size == 0) return 1;
+    return limb_digit_count(x.limbs[x.size - 1]) + 9 * (x.size - 1);
 }
 
-void dec_write_digits(const DecNat& x, char* out) {
-    if (x.limbs.empty()) {
+void dec_write_digits(DecSpan x, char* out) {
+    if (x.size == 0) {
         out[0] = '0';
         return;
     }
-    size_t top = limb_digit_count(x.limbs.back());
+    size_t top = limb_digit_count(x.limbs[x.size - 1]);
     char buf[9];
-    digits_write9(x.limbs.back(), buf);
+    digits_write9(x.limbs[x.size - 1], buf);
     std::memcpy(out, buf + 9 - top, top);
     out += top;
-    for (size_t i = x.limbs.size() - 1; i-- > 0; out += 9) digits_write9(x.limbs[i], out);
+    size_t i = x.size - 1;  // the limbs x.limbs[0..i) are left, highest first
+    for (; i >= 2; i -= 2, out += 18) digits_write18(x.limbs[i - 1], x.limbs[i - 2], out);
+    if (i == 1) digits_write9(x.limbs[0], out);
+}
+
+namespace {
+
+// Limb i of the sum's or difference's operands: a's, and b's or 0 past it.
+struct SumLimbs {
+    DecSpan a, b;
+    bool subtract;
+    // a_i + b_i, or a_i - b_i, before any carry or borrow.
+    int64_t raw(size_t i) const {
+        int64_t y = i < b.size ? b.limbs[i] : 0;
+        return subtract ? int64_t(a.limbs[i]) - y : int64_t(a.limbs[i]) + y;
+    }
+    // The carry or borrow into limb k: the first limb below that does not
+    // pass one on (a sum of 10^9 - 1, a difference of 0) decides.
+    int64_t into(size_t k) const {
+        int64_t pass = subtract ? 0 : DEC_BASE - 1;
+        for (size_t j = k; j-- > 0;) {
+            int64_t t = raw(j);
+            if (t != pass) return subtract ? t < 0 : t > pass;
+        }
+        return 0;
+    }
+};
+
+// Limb i of a sum (Subtract false) or difference, from the running carry
+// or borrow, with b's limb y (0 past b).
+template <bool Subtract>
+inline uint32_t sum_limb(uint32_t x, uint32_t y, uint32_t* carry) {
+    if constexpr (Subtract) {
+        uint32_t t = x - y - *carry;  // wraps when below zero
+        *carry = x < y + *carry;
+        return *carry ? t + DEC_BASE : t;
+    } else {
+        uint32_t t = x + y + *carry;  // below 2 * 10^9 + 1 < 2^32
+        *carry = t >= DEC_BASE;
+        return *carry ? t - DEC_BASE : t;
+    }
+}
+
+// The limbs of the sum or difference of s into r[0..n), and the digits of
+// r[0..full) at end - 9 * (i + 1), two limbs a step; returns the last carry.
+template <bool Subtract>
+uint32_t sum_write(const SumLimbs& s, uint32_t* r, size_t full, char* end) {
+    const uint32_t *a = s.a.limbs, *b = s.b.limbs;
+    size_t n = s.a.size, m = s.b.size;
+    uint32_t carry = 0;
+    auto limb = [&](size_t i) { return r[i] = sum_limb<Subtract>(a[i], i < m ? b[i] : 0, &carry); };
+    size_t i = 0;
+    for (; i + 1 < full && i + 1 < m; i += 2) {
+        uint32_t low = r[i] = sum_limb<Subtract>(a[i], b[i], &carry);
+        uint32_t high = r[i + 1] = sum_limb<Subtract>(a[i + 1], b[i + 1], &carry);
+        digits_write18(high, low, end - 9 * (i + 2));
+    }
+    for (; i + 1 < full; i += 2) {
+        uint32_t low = limb(i);
+        digits_write18(limb(i + 1), low, end - 9 * (i + 2));
+    }
+    if (i < full) {
+        digits_write9(limb(i), end - 9 * (i + 1));
+        i++;
+    }
+    for (; i < n; i++) limb(i);
+    return carry;
+}
+
+SumLimbs sum_limbs(DecSpan a, DecSpan b, bool subtract) {
+    if (!subtract && a.size < b.size) std::swap(a, b);
+    return SumLimbs{a, b, subtract};
+}
+
+}  // namespace
+
+size_t dec_sum_digit_count(DecSpan a, DecSpan b, bool subtract) {
+    SumLimbs s = sum_limbs(a, b, subtract);
+    size_t n = s.a.size;
+    if (n == 0) return 1;
+    int64_t top = s.subtract ? s.raw(n - 1) - s.into(n - 1) : s.raw(n - 1) + s.into(n - 1);
+    if (top >= DEC_BASE) return 1 + 9 * n;  // a new top limb of 1
+    if (top <= 0) return 0;                 // the top cancels
+    return limb_digit_count(uint32_t(top)) + 9 * (n - 1);
+}
+
+DecNat dec_sum_writing(DecSpan a, DecSpan b, bool subtract, char* out, size_t digits) {
+    SumLimbs s = sum_limbs(a, b, subtract);
+    size_t n = s.a.size;
+    DecNat r;
+    if (n == 0) {
+        out[0] = '0';
+        return r;
+    }
+    r.limbs.resize(n + 1);
+    size_t full = (digits - 1) / 9;  // limbs below the top one, all nine digits
+    uint32_t* limbs = r.limbs.data();
+    limbs[n] = s.subtract ? sum_write<true>(s, limbs, full, out + digits) : sum_write<false>(s, limbs, full, out + digits);
+    VORN_ASSERT(!s.subtract || limbs[n] == 0);  // a difference ends with no borrow
+    dec_trim(r);
+    VORN_ASSERT(r.limbs.size() == full + 1);
+    size_t top = digits - 9 * full;
+    char buf[9];
+    digits_write9(r.limbs.back(), buf);
+    VORN_ASSERT(top == limb_digit_count(r.limbs.back()));
+    std::memcpy(out, buf + 9 - top, top);
+    return r;
+}
+
+namespace {
+
+// The number of decimal digits of v (1 for 0).
+size_t u64_digit_count(uint64_t v) {
+    return v >= DEC_BASE ? 9 + limb_digit_count(uint32_t(v / DEC_BASE)) : limb_digit_count(uint32_t(v));
+}
+
+// The count digits of v < 10^18 at out, count at least its own.
+void digits_write_top(uint64_t v, size_t count, char* out) {
+    if (count > 9) {
+        digits_write_top(v / DEC_BASE, count - 9, out);
+        digits_write9(uint32_t(v % DEC_BASE), out + count - 9);
+        return;
+    }
+    char buf[9];
+    digits_write9(uint32_t(v), buf);
+    std::memcpy(out, buf + 9 - count, count);
+}
+
+}  // namespace
+
+size_t dec_mul_limb_digit_count(DecSpan a, uint32_t m) {
+    size_t n = a.size;
+    // The carry into the top limb is below m, and so lies between these two.
+    uint64_t below = n > 1 ? uint64_t(a.limbs[n - 2]) * m : 0;
+    uint64_t top = uint64_t(a.limbs[n - 1]) * m;
+    size_t count = u64_digit_count(top + below / DEC_BASE);
+    if (n > 1 && u64_digit_count(top + (below + m - 1) / DEC_BASE) != count) return 0;
+    return count + 9 * (n - 1);
+}
+
+DecNat dec_mul_limb_writing(DecSpan a, uint32_t m, char* out, size_t digits) {
+    size_t n = a.size;
+    DecNat r;
+    r.limbs.resize(n + 1);
+    uint32_t* limbs = r.limbs.data();
+    LimbProduct product{m};
+    // As dec_mul_limb, the digits of each limb below the top written as it
+    // is made.
+    auto limb = [&](size_t i) { return limbs[i] = product.step(a.limbs[i]); };
+    char* end = out + digits;
+    size_t i = 0;
+    for (; i + 2 < n; i += 2) {
+        uint32_t low = limb(i);
+        digits_write18(limb(i + 1), low, end - 9 * (i + 2));
+    }
+    if (i + 1 < n) digits_write9(limb(i), end - 9 * (i + 1));
+    limb(n - 1);
+    limbs[n] = product.last();
+    uint64_t top = uint64_t(limbs[n]) * DEC_BASE + limbs[n - 1];
+    size_t count = digits - 9 * (n - 1);
+    VORN_ASSERT(u64_digit_count(top) == count);
+    digits_write_top(top, count, out);
+    dec_trim(r);
+    return r;
+}
+
+size_t dec_div_limb_digit_count(DecSpan a, uint32_t d) {
+    size_t n = a.size;
+    if (a.limbs[n - 1] >= d) return limb_digit_count(a.limbs[n - 1] / d) + 9 * (n - 1);
+    uint64_t top = (uint64_t(a.limbs[n - 1]) * DEC_BASE + a.limbs[n - 2]) / d;  // a >= d: two limbs
+    return limb_digit_count(uint32_t(top)) + 9 * (n - 2);
+}
+
+DecNat dec_div_limb_writing(DecSpan a, uint32_t d, uint32_t* rem, char* out, size_t digits) {
+    size_t n = a.size;
+    DecNat q;
+    q.limbs.resize(n);
+    uint32_t* limbs = q.limbs.data();
+    DecReciprocal recip = dec_reciprocal(d);
+    uint64_t r = 0;
+    // As dec_divide_limbs_small, from the top limb down, the digits of each
+    // limb below the top one written as it is made.
+    auto limb = [&](size_t i) { return limbs[i] = uint32_t(dec_reciprocal_divide(recip, r * DEC_BASE + a.limbs[i], &r)); };
+    size_t top = (digits - 1) / 9;  // the index of the top limb: n - 1 or n - 2
+    if (top + 2 == n) limb(n - 1);    // a zero limb above it
+    size_t count = digits - 9 * top;
+    VORN_ASSERT(limb_digit_count(limb(top)) == count && limbs[top] != 0);
+    digits_write_top(limbs[top], count, out);
+    char* p = out + count;
+    size_t i = top;
+    for (; i >= 2; i -= 2, p += 18) {
+        uint32_t high = limb(i - 1);
+        digits_write18(high, limb(i - 2), p);
+    }
+    if (i == 1) digits_write9(limb(0), p);
+    dec_trim(q);
+    *rem = uint32_t(r);
+    return q;
 }
 
 std::string dec_to_digits(const DecNat& x) {

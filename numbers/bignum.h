@@ -115,24 +115,37 @@ struct DecNat {
     std::vector<uint32_t> limbs;
 };
 
+// A natural number read where its limbs lie (a DecNat, a cached value, a few
+// limbs on the stack): `size` limbs from `limbs`, no high zero limb. It
+// borrows them; whoever holds the limbs keeps them while it is used.
+struct DecSpan {
+    const uint32_t* limbs = nullptr;
+    size_t size = 0;
+    DecSpan() = default;
+    DecSpan(const uint32_t* p, size_t n) : limbs(p), size(n) {}
+    DecSpan(const DecNat& x) : limbs(x.limbs.data()), size(x.limbs.size()) {}  // NOLINT: read in place
+};
+
 DecNat dec_from_u64(uint64_t v);
 bool dec_is_zero(const DecNat& x);
 // Whether x is odd.
 bool dec_is_odd(const DecNat& x);
 // -1, 0 or 1 as a < b, a = b, a > b.
-int dec_compare(const DecNat& a, const DecNat& b);
-DecNat dec_add(const DecNat& a, const DecNat& b);
+int dec_compare(DecSpan a, DecSpan b);
+DecNat dec_add(DecSpan a, DecSpan b);
 // a - b; a < b is a fatal assertion.
-DecNat dec_sub(const DecNat& a, const DecNat& b);
+DecNat dec_sub(DecSpan a, DecSpan b);
 // x + d in place, d < 10^9.
 void dec_add_small(DecNat& x, uint32_t d);
 // a * b (schoolbook for short factors, Karatsuba above).
-DecNat dec_mul(const DecNat& a, const DecNat& b);
-// x div d in place, returns x mod d; 0 < d <= 10^9.
+DecNat dec_mul(DecSpan a, DecSpan b);
+// x div d in place, returns x mod d; 0 < d <= 10^9. Each limb is divided
+// by a product with d's reciprocal, not by the divide instruction.
 uint32_t dec_divmod_small(DecNat& x, uint32_t d);
-// Quotient and remainder (either pointer may be null); b = 0 is a fatal
-// assertion.
-void dec_divmod(const DecNat& a, const DecNat& b, DecNat* q, DecNat* r);
+// Quotient and remainder (either pointer may be null, and neither may hold
+// a or b); b = 0 is a fatal assertion. Long division reads each quotient
+// limb off the top limbs in 128 bits, so nothing is scaled first.
+void dec_divmod(DecSpan a, DecSpan b, DecNat* q, DecNat* r);
 // a^e by square-and-multiply; 0^0 = 1. A result too large for any memory
 // ends the process as an allocation failure would.
 DecNat dec_pow(const DecNat& a, const DecNat& e);
@@ -143,8 +156,26 @@ DecNat dec_from_digits(const char* p, size_t n);
 std::string dec_to_digits(const DecNat& x);
 // The length of that numeral, and the numeral written at out (which has room
 // for dec_digit_count(x) bytes).
-size_t dec_digit_count(const DecNat& x);
-void dec_write_digits(const DecNat& x, char* out);
+size_t dec_digit_count(DecSpan x);
+void dec_write_digits(DecSpan x, char* out);
+// a + b, or a - b when subtract (a >= b), with the result's numeral
+// written in the same pass over the limbs that makes them. The numeral's
+// length comes first: dec_sum_digit_count reads it off the top limbs and
+// the carry or borrow that reaches them (0 for a difference whose top limb
+// cancels, which is computed and then written instead); dec_sum_writing
+// then writes exactly that many digits at out.
+size_t dec_sum_digit_count(DecSpan a, DecSpan b, bool subtract);
+DecNat dec_sum_writing(DecSpan a, DecSpan b, bool subtract, char* out, size_t digits);
+// a * m and a div d for one limb m or d (0 < m < 10^9, 0 < d <= 10^9, a
+// not zero and not below d), with the result's numeral written in the pass
+// that makes its limbs, as for sums: the digit count comes first, read off
+// the top limbs (for a product, 0 when the carry that reaches them leaves
+// it open: compute, then write), then exactly that many digits at out. The
+// remainder of the division is left at *rem.
+size_t dec_mul_limb_digit_count(DecSpan a, uint32_t m);
+DecNat dec_mul_limb_writing(DecSpan a, uint32_t m, char* out, size_t digits);
+size_t dec_div_limb_digit_count(DecSpan a, uint32_t d);
+DecNat dec_div_limb_writing(DecSpan a, uint32_t d, uint32_t* rem, char* out, size_t digits);
 // Between the two faces (through digit texts).
 BigNat big_from_dec(const DecNat& x);
 DecNat dec_from_big(const BigNat& x);

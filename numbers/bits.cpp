@@ -186,8 +186,13 @@ std::string number_text_of_value(const BigNat& n) {
 
 bool number_text_is_canonical(const u8* p, i64 len) {
     if (len <= 0) return false;
-    for (i64 i = 0; i < len; i++)
-        if (!is_digit(p[i])) return false;
+    // No early exit: a reduction over blocks that the compiler vectorises.
+    const i64 BLOCK = 64;
+    for (i64 at = 0; at < len; at += BLOCK) {
+        u8 outside = 0;
+        for (i64 i = at, end = std::min(len, at + BLOCK); i < end; i++) outside |= u8(u8(p[i] - '0') > 9);
+        if (outside) return false;
+    }
     return true;
 }
 

@@ -272,25 +272,6 @@ const u64 BYTE_LOWS = 0x0101010101010101ull;
 // Eight digits a step need the first byte lowest in a loaded word.
 constexpr bool WORD_STEPS = std::endian::native == std::endian::little;
 
-// The magnitude of an integer leaf's text: its digits after a sign mark.
-struct TextMagnitude {
-    const u8* digits;
-    i64 length;
-    bool nonnegative;
-};
-
-// The magnitude of a digit leaf whose bytes are all digits, none of them a
-// high zero: false for K, zero, and every other text.
-bool text_magnitude(const Node* t, TextMagnitude* m) {
-    if (!node_is_leaf(t)) return false;
-    i64 len = leaf_node_byte_length(t);
-    const u8* p = leaf_bytes(t);
-    m->nonnegative = p[0] != '0';
-    m->digits = m->nonnegative ? p : p + 1;
-    m->length = m->nonnegative ? len : len - 1;
-    return m->length > 0 && m->digits[0] >= '1' && m->digits[0] <= '9';
-}
-
 // The eight digits ending at end as digit values, the last one lowest; false
 // when a byte is not a digit.
 bool word_load(const u8* end, u64* out) {
@@ -371,13 +352,6 @@ bool sum_carries(const u8* a, i64 la, const u8* b, i64 lb) {
     return false;
 }
 
-// -1, 0, 1 as the magnitude a is below, equal to or above b.
-int magnitude_compare(const TextMagnitude& a, const TextMagnitude& b) {
-    if (a.length != b.length) return a.length < b.length ? -1 : 1;
-    int c = std::memcmp(a.digits, b.digits, size_t(a.length));
-    return c < 0 ? -1 : c > 0 ? 1 : 0;
-}
-
 // The leaf of the prefix bytes and the digits p[0..n), high zeros skipped;
 // the digits must not all be zeros.
 NodeRef prefixed_digits_leaf(const char* prefix, const u8* p, i64 n) {
@@ -391,12 +365,6 @@ NodeRef prefixed_digits_leaf(const char* prefix, const u8* p, i64 n) {
     std::memcpy(leaf_bytes(leaf) + lp, p, size_t(n));
     leaf_set_text_length(leaf, lp + n);
     return noderef_wrap(leaf);
-}
-
-// The leaf of sign and the digits p[0..n), high zeros skipped ("0" for none).
-NodeRef signed_digits_leaf(bool nonnegative, const u8* p, i64 n) {
-    if (std::all_of(p, p + n, [](u8 c) { return c == '0'; })) return noderef_from_cstr("0");
-    return prefixed_digits_leaf(nonnegative ? "" : "0", p, n);
 }
 
 }  // namespace
@@ -425,25 +393,5 @@ bool decimal_leaf_of_digit_difference(const char* prefix, const u8* a, i64 la, c
     if (digits_sum(a, la, b, lb, true, r) < 0) return false;
     VORN_ASSERT(std::any_of(r, r + la, [](u8 c) { return c != '0'; }));  // a > b
     *out = prefixed_digits_leaf(prefix, r, la);
-    return true;
-}
-
-bool decimal_leaf_sum(const Node* a, const Node* b, bool subtract, NodeRef* out) {
-    TextMagnitude x, y;
-    if (!text_magnitude(a, &x) || !text_magnitude(b, &y)) return false;
-    if (subtract) y.nonnegative = !y.nonnegative;
-    bool add = x.nonnegative == y.nonnegative;
-    int order = magnitude_compare(x, y);
-    const TextMagnitude& big = order >= 0 ? x : y;
-    const TextMagnitude& small = order >= 0 ? y : x;
-    bool nonnegative = add ? x.nonnegative : big.nonnegative;
-    if (add) {
-        const char* sign = nonnegative ? "" : "0";
-        return decimal_leaf_of_digit_sum(sign, big.digits, big.length, small.digits, small.length, out);
-    }
-    std::string d(size_t(big.length), '0');
-    u8* r = reinterpret_cast<u8*>(d.data());
-    if (digits_sum(big.digits, big.length, small.digits, small.length, true, r) < 0) return false;
-    *out = signed_digits_leaf(nonnegative, r, big.length);
     return true;
 }

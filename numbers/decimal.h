@@ -84,12 +84,6 @@ DecimalText decimal_halve(DecimalText t);
 // A new leaf holding t (requires validity).
 NodeRef decimal_to_leaf(DecimalText t);
 
-// a + b, or a - b when subtract, for two integer leaves whose texts are
-// digits only after a sign mark, with no high zero: the canonical leaf of
-// the result, computed on the texts eight digits a step. False, and *out
-// untouched, for any other pair (K, zero, a byte other than a digit).
-bool decimal_leaf_sum(const Node* a, const Node* b, bool subtract, NodeRef* out);
-
 // The leaf of the prefix bytes followed by the digits of a + b, for digit
 // texts a[0..la) and b[0..lb) (most significant first, no high zero), the
 // sum computed on the texts; false, and *out untouched, when a byte is not a

@@ -104,20 +104,29 @@ RecentIntegers& integer_recent() {
     return *recent;
 }
 
-// The value of an integer leaf (integer_raw holds).
+// The value of an integer leaf (integer_raw holds), read from its text.
 IntValue leaf_value(const Node* t) {
     IntValue v;
     i64 len;
     const u8* p = raw_text(t, &len);
     if (p[0] == 'K' || (p[0] == '0' && len == 1)) return v;
-    recent_form(integer_recent(), p, len, &v, [p, len](IntValue* read) {
-        const char* s = reinterpret_cast<const char*>(p);
-        if (p[0] == '0') {
-            read->mag = dec_from_digits(s + 1, size_t(len - 1));
-            read->nonnegative = dec_is_zero(read->mag);
-        } else {
-            read->mag = dec_from_digits(s, size_t(len));
-        }
+    const char* s = reinterpret_cast<const char*>(p);
+    if (p[0] == '0') {
+        v.mag = dec_from_digits(s + 1, size_t(len - 1));
+        v.nonnegative = dec_is_zero(v.mag);
+    } else {
+        v.mag = dec_from_digits(s, size_t(len));
+    }
+    return v;
+}
+
+// The same, kept in the cache of recent integers and found there again.
+IntValue leaf_value_kept(const Node* t) {
+    i64 len;
+    const u8* p = raw_text(t, &len);
+    IntValue v;
+    recent_form(integer_recent(), p, len, &v, [t](IntValue* read) {
+        *read = leaf_value(t);
         return true;
     });
     return v;
@@ -183,7 +192,7 @@ bool list_is_readable(const Node* t) {
 bool integer_try_value(const NodeRef& t, IntValue* v) {
     if (!integer_raw(t.node)) return false;
     if (!node_is_pair(t)) {
-        *v = leaf_value(t.node);
+        *v = leaf_value_kept(t.node);
         return true;
     }
     BigNat n;
@@ -192,6 +201,80 @@ bool integer_try_value(const NodeRef& t, IntValue* v) {
     v->mag = dec_from_big(big_shr(n, 2));
     if (dec_is_zero(v->mag)) v->nonnegative = true;
     return true;
+}
+
+namespace {
+
+// The magnitude m in limbs at out; the count.
+size_t limbs_of_u64(u64 m, uint32_t* out) {
+    size_t n = 0;
+    for (; m != 0; m /= DEC_BASE) out[n++] = uint32_t(m % DEC_BASE);
+    return n;
+}
+
+// The value of a leaf of at most 18 digits after its sign mark, digits
+// alone, or of one that keeps its value; false for any other leaf.
+bool short_leaf_value(const Node* t, i64* out) {
+    if (integer_kept_value(t, out)) return true;
+    i64 len;
+    const u8* p = raw_text(t, &len);
+    bool negative = p[0] == '0' && len > 1;
+    const u8* digits = p + (negative ? 1 : 0);
+    i64 n = len - (negative ? 1 : 0);
+    if (n > 18) return false;
+    i64 value = 0;
+    for (i64 i = 0; i < n; i++) {
+        if (!is_digit(digits[i])) return false;
+        value = value * 10 + (digits[i] - '0');
+    }
+    *out = negative ? -value : value;
+    return true;
+}
+
+}  // namespace
+
+bool integer_try_view(const NodeRef& t, IntView* v) {
+    if (!integer_raw(t.node)) return false;
+    if (node_is_pair(t)) {
+        IntValue x;
+        if (!integer_try_value(t, &x)) return false;
+        v->nonnegative = x.nonnegative;
+        v->own = std::move(x.mag);
+        v->mag = v->own;
+        return true;
+    }
+    i64 len;
+    const u8* p = raw_text(t.node, &len);
+    i64 small;
+    if (p[0] == 'K' || short_leaf_value(t.node, &small)) {
+        small = p[0] == 'K' ? 0 : small;
+        v->nonnegative = small >= 0;
+        v->mag = DecSpan(v->small, limbs_of_u64(small < 0 ? 0 - u64(small) : u64(small), v->small));
+        return true;
+    }
+    if (const IntValue* kept = recent_find(integer_recent(), p, len)) {
+        v->nonnegative = kept->nonnegative;
+        v->mag = kept->mag;
+        return true;
+    }
+    IntValue read = leaf_value(t.node);
+    v->nonnegative = read.nonnegative;
+    v->own = std::move(read.mag);
+    v->mag = v->own;
+    v->converted = true;
+    return true;
+}
+
+void integer_view_keep(const NodeRef& t, IntView& v) {
+    if (!v.converted) return;
+    i64 len;
+    const u8* p = raw_text(t.node, &len);
+    IntValue value;
+    value.nonnegative = v.nonnegative;
+    value.mag = std::move(v.own);
+    v.mag = DecSpan();
+    v.converted = false;
+    recent_put(integer_recent(), p, len, std::move(value));
 }
 
 // Where a short digit leaf keeps its value: a mark in the last byte of the
@@ -218,16 +301,27 @@ bool integer_kept_value(const Node* leaf, i64* v) {
 
 // The digits go straight into the new leaf, after a '0' for a negative v.
 NodeRef integer_leaf_of_value(IntValue v, bool tagged) {
-    i64 minus = !v.nonnegative && !dec_is_zero(v.mag) ? 1 : 0;
-    i64 n = minus + i64(dec_digit_count(v.mag));
-    Node* leaf = leaf_new_unwritten(n);
+    char* digits;
+    NodeRef leaf = integer_leaf_begin(!v.nonnegative && !dec_is_zero(v.mag), dec_digit_count(v.mag), &digits);
+    dec_write_digits(v.mag, digits);
+    return integer_leaf_end(std::move(leaf), std::move(v), tagged);
+}
+
+NodeRef integer_leaf_begin(bool negative, size_t count, char** digits) {
+    i64 minus = negative ? 1 : 0;
+    Node* leaf = leaf_new_unwritten(minus + i64(count));
     char* text = reinterpret_cast<char*>(leaf_bytes(leaf));
     text[0] = '0';  // the sign, or overwritten by the first digit
-    dec_write_digits(v.mag, text + minus);
-    leaf_set_text_length(leaf, n);
-    if (tagged) node_set_arity(leaf, 1);
-    recent_put(integer_recent(), leaf_bytes(leaf), n, std::move(v));
+    *digits = text + minus;
     return noderef_wrap(leaf);
+}
+
+NodeRef integer_leaf_end(NodeRef leaf, IntValue v, bool tagged) {
+    i64 n = i64(dec_digit_count(v.mag)) + (!v.nonnegative && !dec_is_zero(v.mag) ? 1 : 0);
+    leaf_set_text_length(leaf.node, n);
+    if (tagged) node_set_arity(leaf.node, 1);
+    recent_put(integer_recent(), leaf_bytes(leaf.node), n, std::move(v));
+    return leaf;
 }
 
 bool term_is_integer(NodeRef t) { return integer_raw(t.node); }
@@ -459,7 +553,7 @@ NodeRef integer_abs(NodeRef t) {
         if (p[0] == 'K' || (p[0] == '0' && len == 1)) return t;
         if (p[0] == '0') {
             if (is_digit(p[1])) return noderef_wrap(leaf_new_from_bytes(p + 1, len - 1));
-            IntValue v = leaf_value(n);  // the mark before a byte worth 10 or more
+            IntValue v = leaf_value_kept(n);  // the mark before a byte worth 10 or more
             v.nonnegative = true;
             return integer_leaf_of_value(v);
         }
@@ -490,18 +584,108 @@ NodeRef integer_negate(NodeRef t) {
 
 namespace {
 
+// A leaf written in digits alone, as every integer a builtin makes: its sign
+// and the digits of its magnitude, which then have no high zero.
+struct DigitText {
+    bool nonnegative;
+    const u8* digits;
+    i64 length;
+};
+
+bool leaf_digit_text(const Node* t, DigitText* out) {
+    if (!node_is_leaf(t)) return false;
+    i64 len;
+    const u8* p = raw_text(t, &len);
+    if (!number_text_is_canonical(p, len) || (len > 1 && p[0] == '0' && p[1] == '0')) return false;
+    bool negative = len > 1 && p[0] == '0';
+    *out = DigitText{!negative, p + (negative ? 1 : 0), len - (negative ? 1 : 0)};
+    return true;
+}
+
+// -1, 0, 1: the order of two such texts, by sign, length and digits.
+int digit_text_order(const DigitText& a, const DigitText& b) {
+    if (a.nonnegative != b.nonnegative) return a.nonnegative ? 1 : -1;
+    int c = a.length != b.length ? (a.length < b.length ? -1 : 1)
+                                 : std::memcmp(a.digits, b.digits, size_t(a.length));
+    c = c < 0 ? -1 : (c > 0 ? 1 : 0);
+    return a.nonnegative ? c : -c;
+}
+
+// A leaf's sign and magnitude bytes as they lie, whatever the bytes.
+DigitText leaf_raw_magnitude(const Node* t) {
+    i64 len;
+    const u8* p = raw_text(t, &len);
+    bool negative = len > 1 && p[0] == '0';
+    return DigitText{!negative, p + (negative ? 1 : 0), len - (negative ? 1 : 0)};
+}
+
+// The order of two integer leaves when their lengths tell it: a magnitude
+// of n bytes led by a digit 1 to 9 is at least 10^(n-1), above every
+// magnitude written in fewer digits alone. False when they do not.
+bool leaf_order_by_length(const Node* a, const Node* b, int* order) {
+    if (!node_is_leaf(a) || !node_is_leaf(b)) return false;
+    DigitText x = leaf_raw_magnitude(a), y = leaf_raw_magnitude(b);
+    if (x.length == y.length) return false;
+    bool a_longer = x.length > y.length;
+    const DigitText& longer = a_longer ? x : y;
+    const Node* shorter = a_longer ? b : a;
+    DigitText written;
+    if (!is_digit(longer.digits[0]) || longer.digits[0] == '0' || !leaf_digit_text(shorter, &written)) return false;
+    int longer_order = longer.nonnegative ? 1 : -1;
+    *order = a_longer ? longer_order : -longer_order;
+    return true;
+}
+
 int integer_compare(const NodeRef& a, const NodeRef& b) {
-    IntValue va = require_value(a), vb = require_value(b);
+    DigitText x, y;
+    int order;
+    if (leaf_order_by_length(a.node, b.node, &order)) return order;
+    if (leaf_digit_text(a.node, &x) && leaf_digit_text(b.node, &y)) return digit_text_order(x, y);
+    term_require_integer(a);
+    term_require_integer(b);
+    IntView va, vb;
+    bool readable = integer_try_view(a, &va) && integer_try_view(b, &vb);
+    VORN_ASSERT(readable);
     if (va.nonnegative != vb.nonnegative) return va.nonnegative ? 1 : -1;
     int c = dec_compare(va.mag, vb.mag);
     return va.nonnegative ? c : -c;
 }
+
+// Whether a leaf is K, the one integer leaf without a text.
+bool leaf_is_k(const NodeRef& t) { return !node_is_pair(t) && node_first_byte(t) == 'K'; }
 
 }  // namespace
 
 bool integer_less(NodeRef a, NodeRef b) { return integer_compare(a, b) < 0; }
 
 bool integer_greater_equal(NodeRef a, NodeRef b) { return integer_compare(a, b) >= 0; }
+
+bool integer_try_same(const NodeRef& a, const NodeRef& b, bool* same) {
+    if (!integer_raw(a.node) || !integer_raw(b.node) || leaf_is_k(a) || leaf_is_k(b)) return false;
+    if (node_is_leaf(a.node) && node_is_leaf(b.node)) {
+        i64 la, lb;
+        const u8* pa = raw_text(a.node, &la);
+        const u8* pb = raw_text(b.node, &lb);
+        if (la == lb && std::memcmp(pa, pb, size_t(la)) == 0) {
+            *same = true;  // the same bytes: the same text
+            return true;
+        }
+        int order;
+        if (leaf_order_by_length(a.node, b.node, &order)) {
+            *same = false;
+            return true;
+        }
+        DigitText x, y;
+        if (leaf_digit_text(a.node, &x) && leaf_digit_text(b.node, &y)) {
+            *same = false;  // each its own text, and they differ
+            return true;
+        }
+    }
+    RtString tx, ty;
+    if (!integer_try_text(a, &tx) || !integer_try_text(b, &ty)) return false;
+    *same = string_equal(tx, ty);
+    return true;
+}
 
 SignedIntBits integer_to_signed_bits(NodeRef t) {
     term_require_integer(t);

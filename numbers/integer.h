@@ -91,9 +91,17 @@ NodeRef integer_abs(NodeRef t);
 // -t: K and "0" come back as they are; a list gives a digit leaf.
 NodeRef integer_negate(NodeRef t);
 
-// a < b and a >= b by value.
+// a < b and a >= b by value. Two leaves written in digits alone (every
+// integer a builtin makes) are ordered by sign, length and bytes, without
+// reading their values.
 bool integer_less(NodeRef a, NodeRef b);
 bool integer_greater_equal(NodeRef a, NodeRef b);
+
+// Whether two integers have the same text (integer_try_text), which is
+// whether they have the same value; false when either has no text (the
+// leaf K, a list that cannot be read). Two leaves of digits alone are
+// compared byte for byte, nothing copied.
+bool integer_try_same(const NodeRef& a, const NodeRef& b, bool* same);
 
 // N div 2: bit 0 the sign, then the magnitude's bits; zero is 0x01.
 SignedIntBits integer_to_signed_bits(NodeRef t);
@@ -121,5 +129,42 @@ struct IntValue {
 // list.
 bool integer_try_value(const NodeRef& t, IntValue* v);
 
+// An integer's value read for arithmetic without copying its limbs: the
+// sign and the magnitude's limbs where they lie. A short leaf's limbs are
+// read into `small`, a long leaf's are those the cache of recent integers
+// keeps for its text, and any other value's are converted into `own`
+// (`converted` then tells integer_view_keep to offer them to the cache).
+// Limbs in the cache stay valid until the next value is kept there: read
+// the arguments, compute, then keep and make the result.
+// A view may point into itself, so it is filled where it lies and never
+// copied.
+struct IntView {
+    bool nonnegative = true;
+    DecSpan mag;
+    bool converted = false;
+    uint32_t small[3] = {};
+    DecNat own;
+    IntView() = default;
+    IntView(const IntView&) = delete;
+    IntView& operator=(const IntView&) = delete;
+};
+
+// The view of an integer term; false for a non-integer or an unreadable
+// list.
+bool integer_try_view(const NodeRef& t, IntView* v);
+
+// Offers the limbs a view converted from the long digit leaf t to the
+// cache, so that the next operation on t finds them; nothing for any other
+// view. The view's limbs go to the cache.
+void integer_view_keep(const NodeRef& t, IntView& v);
+
 // The canonical digit leaf of a value; the arity tag set when tagged.
 NodeRef integer_leaf_of_value(IntValue v, bool tagged = false);
+
+// The same in two steps, for a caller that writes the digits while it
+// computes the value: integer_leaf_begin makes the leaf of a value of that
+// many digits ('0' in front of a negative one) and sets *digits where they
+// go; integer_leaf_end records the value, written there, and answers the
+// leaf.
+NodeRef integer_leaf_begin(bool negative, size_t count, char** digits);
+NodeRef integer_leaf_end(NodeRef leaf, IntValue v, bool tagged = false);

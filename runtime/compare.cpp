@@ -76,9 +76,8 @@ Answers compare_integers(const Node* a, const Node* b, u8 ask) {
     NodeRef x = borrow(a);
     NodeRef y = borrow(b);
     if (ask & ASK_SAME) {
-        RtString tx, ty;
-        bool readable = integer_try_text(x, &tx) && integer_try_text(y, &ty);
-        r.same = readable ? answer_of(string_equal(tx, ty)) : ANSWER_Z;
+        bool same = false;
+        r.same = integer_try_same(x, y, &same) ? answer_of(same) : ANSWER_Z;
     }
     if (ask & (ASK_LESS | ASK_GTEQ)) {
         if (!integer_is_readable(x) || !integer_is_readable(y)) {
