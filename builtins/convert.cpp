@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "bridge.h"
 #include "bytes.h"
@@ -157,7 +158,7 @@ NodeRef builtin_lisp(BuiltinCall&& args) {
 }
 
 NodeRef builtin_type(BuiltinCall&& args) {
-    const char* name = "[void]";
+    std::string_view name = "[void]";
     switch (value_kind(convert_argument(std::move(args)))) {
     case VALUE_KIND_POST: name = "[post]"; break;
     case VALUE_KIND_REAL: name = "[real]"; break;
@@ -167,5 +168,5 @@ NodeRef builtin_type(BuiltinCall&& args) {
     case VALUE_KIND_ZITS: name = "[zits]"; break;
     default: break;
     }
-    return intern_term(noderef_from_cstr(name));
+    return intern_leaf(name);  // the stored leaf, made only when none is
 }

@@ -19,11 +19,14 @@ u64 hash_mix(u64 x) {  // splitmix64's finaliser
     return x ^ (x >> 31);
 }
 
-// A leaf by the bytes the term order compares.
-u64 hash_leaf(const Node* n) {
-    std::string_view bytes(reinterpret_cast<const char*>(leaf_bytes(n)), size_t(leaf_node_byte_length(n)));
-    return hash_mix(std::hash<std::string_view>()(bytes));
+// A leaf's text, the bytes the term order compares.
+std::string_view leaf_text_view(const Node* n) {
+    return std::string_view(reinterpret_cast<const char*>(leaf_bytes(n)), size_t(leaf_node_byte_length(n)));
 }
+
+// A leaf by its text.
+u64 hash_text(std::string_view bytes) { return hash_mix(std::hash<std::string_view>()(bytes)); }
+u64 hash_leaf(const Node* n) { return hash_text(leaf_text_view(n)); }
 
 // A pair by its children's hashes, in order.
 u64 hash_pair(u64 left, u64 right) { return hash_mix(left * 0x9E3779B97F4A7C15ULL + (right ^ 0x632BE59BD9B4E019ULL)); }
@@ -134,6 +137,15 @@ public:
     Node* find(const Node* n, u64 h) {
         FlatTable::Slot* slot = by_hash_.probe(h, [&](const FlatTable::Slot& s) {
             return s.value == h && term_compare_nodes(s.node, n) == 0;
+        });
+        return slot ? const_cast<Node*>(slot->node) : nullptr;
+    }
+    // The stored leaf whose text is bytes, whose hash is h, or null: the
+    // node find gives for a leaf of those bytes, since leaves are equal
+    // exactly when their texts are.
+    Node* find_leaf(std::string_view bytes, u64 h) {
+        FlatTable::Slot* slot = by_hash_.probe(h, [&](const FlatTable::Slot& s) {
+            return s.value == h && node_is_leaf(s.node) && leaf_text_view(s.node) == bytes;
         });
         return slot ? const_cast<Node*>(slot->node) : nullptr;
     }
@@ -305,6 +317,13 @@ NodeRef intern_term(NodeRef term) {
     }
     VORN_ASSERT(built.size() == 1);
     return std::move(built.back());
+}
+
+NodeRef intern_leaf(std::string_view bytes) {
+    if (Node* found = intern_store().find_leaf(bytes, hash_text(bytes))) return noderef_wrap(found);
+    NodeRef leaf = noderef_wrap(leaf_new_from_bytes(bytes.data(), i64(bytes.size())));
+    VORN_ASSERT(leaf_text_view(leaf.node) == bytes);
+    return intern_term(std::move(leaf));
 }
 
 void intern_forget(NodeRef term) {

@@ -9,6 +9,7 @@
 // compares it whole; every answer is the one an ordered store would give.
 #pragma once
 
+#include <string_view>
 #include <vector>
 
 #include "node.h"
@@ -19,6 +20,12 @@
 // interned children. Every subterm of the result is then stored. Releases
 // term.
 NodeRef intern_term(NodeRef term);
+
+// The stored leaf whose text is bytes, which is what intern_term of a new
+// leaf of those bytes answers; a leaf is made and stored only when none is.
+// bytes must be the whole text such a leaf is compared by (a data text's
+// brackets included).
+NodeRef intern_leaf(std::string_view bytes);
 
 // Takes term out of the store unless it is a value: when an equal term is
 // stored it is removed, then the left and right children are forgotten the

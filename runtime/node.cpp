@@ -649,11 +649,11 @@ Node* leaf_regrow(Node* leaf, i64 n, i64 room) {
     // The long length word goes to the new block's end; its old place is
     // text area again.
     if (u64(n) >= AUX_LIMIT) std::memset(leaf_long_length_slot(leaf, usable), 0, LONG_LENGTH_BYTES);
+    // The room gained is not cleared: a mapped block's new pages would be
+    // touched twice, once here and once when the text reaches them.
     ErrnoGuard keep;
     Node* grown = static_cast<Node*>(std::realloc(leaf, bytes));
     if (grown == nullptr) fail_out_of_memory(bytes);
-    size_t grown_usable = malloc_usable_size(grown);
-    std::memset(reinterpret_cast<u8*>(grown) + usable, 0, grown_usable - usable);
     if (u64(n) >= AUX_LIMIT) leaf_set_text_length(grown, n);
     return grown;
 }
@@ -663,6 +663,7 @@ i64 leaf_growth_room(i64 n) { return n + n / 2 + 16; }
 void leaf_text_resize(Node* leaf, i64 old_n, i64 n) {
     VORN_ASSERT(leaf_text_fits(leaf, n));
     if (n < old_n) std::memset(leaf_bytes(leaf) + n, 0, size_t(old_n - n));
+    if (n > old_n) leaf_bytes(leaf)[n] = 0;  // the room past it may hold anything
     if (u64(old_n) >= AUX_LIMIT && u64(n) < AUX_LIMIT)
         std::memset(leaf_long_length_slot(leaf, leaf_block_usable(leaf)), 0, LONG_LENGTH_BYTES);
     u8 first = leaf_bytes(leaf)[0];

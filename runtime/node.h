@@ -179,9 +179,11 @@ Node* leaf_new_vector(u64 count);
 
 // Texts that grow or shrink at their end. A leaf that one holder alone can
 // reach may change its text within its block: the block keeps room to spare
-// past the text, zero like the rest of the text area, which no reading of
-// the text sees (lengths come from aux, the length word, a byte string's
-// header or the terminating 0 as before).
+// past the text and its terminating 0, which no reading of the text sees
+// (lengths come from aux, the length word, a byte string's header or the
+// terminating 0 as before). Room a block gains as it grows is left as the C
+// library hands it over, so that a growing text touches each byte once, when
+// it writes it; leaf_text_resize writes the 0 after a longer text.
 
 // True when the leaf's block holds a text of n bytes, its terminating 0 and,
 // for n >= 2^26, the length word.
@@ -193,7 +195,9 @@ i64 leaf_growth_room(i64 n);
 // A leaf that nothing but its caller holds (a count of 1), with its text of
 // n bytes, in a block that holds a text of room bytes: the same leaf when
 // its block does, else the leaf moved to a bigger block (the old address
-// is gone), zero past the text. A large block grows by the C library's
+// is gone): zero past the text within the old block's size, the gained room
+// uncleared when the block is large (small ones are cleared whole, which
+// costs a few stores). A large block grows by the C library's
 // realloc, which moves a mapped block's pages rather than copying them, so
 // a text or array growing to many megabytes never needs room for two.
 Node* leaf_regrow(Node* leaf, i64 n, i64 room);
@@ -213,7 +217,8 @@ Node* leaf_new_small(const u8* area, i64 n);
 Node* leaf_new_unwritten_room(i64 n, i64 room);
 // Records that a leaf's text, old_n bytes long, is now n bytes long: the
 // caller has written any bytes from old_n up to n, and the block holds n
-// (leaf_text_fits). Bytes from n up to old_n are cleared; aux and the length
+// (leaf_text_fits). A longer text gets its terminating 0 written, a shorter
+// one has its bytes from n up to old_n cleared; aux and the length
 // word become what leaf_set_text_length makes for a new leaf of n bytes (a
 // vector's count stays the caller's to set).
 void leaf_text_resize(Node* leaf, i64 old_n, i64 n);

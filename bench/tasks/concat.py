@@ -8,5 +8,9 @@ def build(n):
     return s
 
 
-s = build(int(sys.argv[1]))
-print("%d bytes, ending %s" % (len(s), s[-24:]))
+def main():
+    s = build(int(sys.argv[1]))
+    print("%d bytes, ending %s" % (len(s), s[-24:]))
+
+
+main()

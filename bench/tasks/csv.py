@@ -1,7 +1,8 @@
 import sys
 
-n = qty = total = 0
-with open(sys.argv[1], "rb") as f:
+
+def sums(f):
+    n = qty = total = 0
     f.readline()
     for line in f:
         field = 0
@@ -20,4 +21,13 @@ with open(sys.argv[1], "rb") as f:
         n += 1
         qty += q
         total += q * value
-print("%d rows, quantity %d, total %d" % (n, qty, total))
+    return n, qty, total
+
+
+def main():
+    with open(sys.argv[1], "rb") as f:
+        n, qty, total = sums(f)
+    print("%d rows, quantity %d, total %d" % (n, qty, total))
+
+
+main()

@@ -22,5 +22,9 @@ def distance(s, t, n):
     return prev[n]
 
 
-n = int(sys.argv[1])
-print(distance(letters(n, 1), letters(n, 2), n))
+def main():
+    n = int(sys.argv[1])
+    print(distance(letters(n, 1), letters(n, 2), n))
+
+
+main()

@@ -24,14 +24,15 @@ def vocabulary(rng, count):
     return words
 
 
-def text(rng, words, size, needle=None, every=0):
+def text(rng, words, size, needle=None, every=0, weights=None):
     """Lines of 4 to 14 words, about one blank in ten doubled, to about SIZE
-    bytes; with NEEDLE, about one line in EVERY holds it in place of a word."""
+    bytes; with NEEDLE, about one line in EVERY holds it in place of a word;
+    with WEIGHTS, words drawn as often as their weights say."""
     lines = []
     total = 0
     while total < size:
         count = rng.randint(4, 14)
-        line = rng.choices(words, k=count)
+        line = rng.choices(words, weights, k=count)
         if needle and rng.randrange(every) == 0:
             line[rng.randrange(count)] = needle
         gaps = rng.choices(("  ", " ", " ", " ", " ", " ", " ", " ", " ", " "), k=count - 1)
@@ -74,6 +75,34 @@ def skewed_bytes(rng, size):
     return bytes(table[i] for i in rng.choices(range(4096), k=size))
 
 
+def expression(rng, depth):
+    """A random expression of integers 0 to 99 with + - * and parentheses,
+    nesting at most DEPTH deep: its text, its value and its operator (None
+    for a number). An operand is bare where precedence allows it, else (and
+    now and then anyway) in parentheses; no part reaches 10^6."""
+    if depth == 0 or rng.randrange(4) == 0:
+        v = rng.randrange(100)
+        return str(v), v, None
+    left, a, left_op = expression(rng, depth - 1)
+    right, b, right_op = expression(rng, depth - 1)
+    op = rng.choice("+-*")
+    if op == "*" and abs(a * b) >= 10 ** 6:
+        op = "+"
+    value = a + b if op == "+" else a - b if op == "-" else a * b
+    left_bare = left_op is None or op != "*" or left_op == "*"
+    right_bare = right_op is None or (op != "*" and right_op == "*")
+    if left_op is not None and (not left_bare or rng.randrange(3) == 0):
+        left = "(" + left + ")"
+    if right_op is not None and (not right_bare or rng.randrange(3) == 0):
+        right = "(" + right + ")"
+    return left + op + right, value, op
+
+
+def expressions(rng, count):
+    """COUNT lines, each an expression."""
+    return "".join(expression(rng, 5)[0] + "\n" for _ in range(count)).encode()
+
+
 def main():
     if len(sys.argv) < 2 or sys.argv[2:] not in ([], ["--quick"]):
         sys.exit(__doc__)
@@ -88,6 +117,9 @@ def main():
         "haystack.txt": lambda: text(random.Random(6), words, 40000000 // scale, "needle", 700),
         "bytes.bin": lambda: skewed_bytes(random.Random(7), 3000000 // scale),
         "b64.bin": lambda: skewed_bytes(random.Random(8), 1000000 // scale),
+        "prose.txt": lambda: text(random.Random(9), words, 2000000 // scale,
+                                  weights=[1 / (rank + 1) for rank in range(len(words))]),
+        "exprs.txt": lambda: expressions(random.Random(10), 50000 // scale),
     }
     for name, make in files.items():
         with open("%s/%s" % (folder, name), "wb") as out:

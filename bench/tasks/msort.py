@@ -33,10 +33,14 @@ def merge(a, b):
     return out
 
 
-keys = []
-with open(sys.argv[1], "rb") as f:
-    for line in f:
-        keys.append(line[:-1])
-out = sys.stdout.buffer
-for key in sort(keys):
-    out.write(key + b"\n")
+def main():
+    keys = []
+    with open(sys.argv[1], "rb") as f:
+        for line in f:
+            keys.append(line[:-1])
+    out = sys.stdout.buffer
+    for key in sort(keys):
+        out.write(key + b"\n")
+
+
+main()

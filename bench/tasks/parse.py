@@ -1,7 +1,8 @@
 import sys
 
-n = total = lo = hi = 0
-with open(sys.argv[1], "rb") as f:
+
+def scan(f):
+    n = total = lo = hi = 0
     for line in f:
         for word in line.split():
             v = int(word)
@@ -11,4 +12,13 @@ with open(sys.argv[1], "rb") as f:
                 lo = v
             if hi < v:
                 hi = v
-print("%d numbers, sum %d, least %d, greatest %d" % (n, total, lo, hi))
+    return n, total, lo, hi
+
+
+def main():
+    with open(sys.argv[1], "rb") as f:
+        n, total, lo, hi = scan(f)
+    print("%d numbers, sum %d, least %d, greatest %d" % (n, total, lo, hi))
+
+
+main()

@@ -1,7 +1,8 @@
 import sys
 
-lines = words = size = 0
-with open(sys.argv[1], "rb") as f:
+
+def count(f):
+    lines = words = size = 0
     for line in f:
         lines += 1
         size += len(line)
@@ -13,4 +14,13 @@ with open(sys.argv[1], "rb") as f:
                 if gap:
                     words += 1
                 gap = False
-print(lines, words, size)
+    return lines, words, size
+
+
+def main():
+    with open(sys.argv[1], "rb") as f:
+        lines, words, size = count(f)
+    print(lines, words, size)
+
+
+main()

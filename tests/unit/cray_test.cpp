@@ -169,7 +169,7 @@ TEST(Cray, GrowsInPlaceAndMovesWhenFull) {
     EXPECT_EQ(cray_count(grown), 150);
     EXPECT_EQ(std::memcmp(leaf_bytes(grown.node), leaf_bytes(copied.node), 1 + 8 * 150), 0);
     EXPECT_EQ(node_refcount(x.node), 1u + 171 + 129);  // the slots dropped gave theirs back
-    for (size_t i = 1 + 8 * 150; i < leaf_block_usable(grown.node) - sizeof(u64); ++i)
+    for (size_t i = 1 + 8 * 150; i <= 1 + 8 * 400; ++i)  // the slots dropped, and the 0 after the last
         ASSERT_EQ(leaf_bytes(grown.node)[i], 0) << i;
     grown = cray_shrink_back(std::move(grown), 150);
     EXPECT_EQ(leaf_byte_length(grown), 1);

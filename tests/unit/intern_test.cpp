@@ -222,6 +222,27 @@ TEST_F(Intern, LongSpinesOfValues) {
     EXPECT_EQ(intern_count(), n + 1);
 }
 
+TEST_F(Intern, LeafOfBytesAnswersAsInterningANewLeaf) {
+    NodeRef kept = intern_term(sexpr("[hint]"));
+    NodeRef pair = intern_term(sexpr("([hint] [zits])"));  // [zits] stored inside a pair
+    i64 count = intern_count();
+    EXPECT_EQ(intern_leaf("[hint]").node, kept.node);  // found, nothing made
+    EXPECT_EQ(intern_leaf("[zits]").node, node_at(pair, "r"));
+    EXPECT_EQ(intern_count(), count);
+    NodeRef made = intern_leaf("[post]");  // none stored: made and stored
+    EXPECT_EQ(intern_count(), count + 1);
+    EXPECT_EQ(intern_leaf("[post]").node, made.node);
+    EXPECT_EQ(intern_term(sexpr("[post]")).node, made.node);
+    for (const char* other : {"[pos]", "[post]]", "[posT]", "post"})  // shorter, longer, one byte off
+        EXPECT_NE(intern_leaf(other).node, made.node) << other;
+    made = nullptr;
+    intern_sweep_unheld();  // [post] held by the store alone goes
+    EXPECT_FALSE(stored("[post]"));
+    NodeRef again = intern_leaf("[post]");
+    EXPECT_TRUE(stored("[post]"));
+    EXPECT_EQ(intern_leaf("[post]").node, again.node);
+}
+
 TEST_F(Intern, SweepDropsWhatOnlyTheStoreHolds) {
     NodeRef held = intern_term(sexpr("((S K) I)"));
     intern_term(sexpr("((K [ab]) [cd])"));  // dropped at once: only the store holds it

@@ -2,6 +2,7 @@
 // builders, release, and the fatal checks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <string>
@@ -562,16 +563,17 @@ TEST(NodeMemory, UnwrittenLeafIsFilledByItsMaker) {
 // A leaf whose text grows and shrinks in its block reads as a new leaf of
 // the same bytes would: the same header and length, and nothing but zeros
 // past the text to the block's end (the length word of a long text apart).
+// Whatever lies in the room past both texts, a resized leaf reads as a new
+// one: its 0 written after a longer text, the bytes a shorter one dropped
+// cleared.
 TEST(LeafGrowth, ResizedLeavesReadAsNewOnes) {
-    auto expect_as_new = [](const NodeRef& t, const std::string& bytes) {
+    auto expect_as_new = [](const NodeRef& t, const std::string& bytes, size_t held) {
         NodeRef want = leaf_of(bytes);
         EXPECT_EQ(t.node->header, want.node->header) << bytes.size();
         EXPECT_EQ(leaf_node_byte_length(t.node), i64(bytes.size()));
         EXPECT_EQ(std::memcmp(leaf_bytes(t.node), bytes.data(), bytes.size()), 0);
-        size_t area = leaf_block_usable(t.node) - sizeof(u64);
-        if (bytes.size() >= AUX_LIMIT) area -= sizeof(u64);
         size_t nonzero = 0;
-        for (size_t i = bytes.size(); i < area; ++i) nonzero += leaf_bytes(t.node)[i] != 0;
+        for (size_t i = bytes.size(); i <= held; ++i) nonzero += leaf_bytes(t.node)[i] != 0;
         EXPECT_EQ(nonzero, 0u) << bytes.size();
     };
     struct Case {
@@ -585,10 +587,14 @@ TEST(LeafGrowth, ResizedLeavesReadAsNewOnes) {
         for (size_t size : {size_t(3), size_t(40), size_t(3999), size_t(17), size_t(2)}) {
             std::string next = std::string(1, c.first) + std::string(size - 2, c.fill) + c.last;
             ASSERT_TRUE(leaf_text_fits(t.node, i64(size)));
+            size_t area = leaf_block_usable(t.node) - sizeof(u64);
+            size_t room = std::max(text.size() + 1, size);  // past the old 0 and the new bytes
+            std::memset(leaf_bytes(t.node) + room, 'd', area - room);
             std::memcpy(leaf_bytes(t.node), next.data(), size);
             leaf_text_resize(t.node, i64(text.size()), i64(size));
+            size_t held = std::max(text.size(), size);
             text = next;
-            expect_as_new(t, text);
+            expect_as_new(t, text, held);
         }
         EXPECT_FALSE(leaf_text_fits(t.node, 5000));
     }
@@ -605,12 +611,13 @@ TEST(LeafGrowth, RegrownLeavesKeepTheirText) {
         EXPECT_TRUE(leaf_may_regrow(t.node, nullptr));
         EXPECT_FALSE(leaf_may_regrow(t.node, leaf_bytes(t.node) + 1));  // bytes of its own
         i64 room = leaf_growth_room(i64(4 * from));
+        size_t kept = leaf_block_usable(t.node) - sizeof(u64);  // zero past the text; the room gained may not be
         t.node = leaf_regrow(t.node, i64(from), room);
         EXPECT_TRUE(leaf_text_fits(t.node, room)) << from;
         EXPECT_EQ(t.node->header, header) << from;
         EXPECT_EQ(text_of(t), text) << from;
-        size_t area = leaf_block_usable(t.node) - sizeof(u64), nonzero = 0;
-        for (size_t i = from; i < area; ++i) nonzero += leaf_bytes(t.node)[i] != 0;
+        size_t nonzero = 0;
+        for (size_t i = from; i < kept; ++i) nonzero += leaf_bytes(t.node)[i] != 0;
         EXPECT_EQ(nonzero, 0u) << from;
         NodeRef shared = noderef_copy(t);
         EXPECT_FALSE(leaf_may_regrow(t.node, nullptr));  // another holder would lose it

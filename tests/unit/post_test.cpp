@@ -2,6 +2,7 @@
 // order, the overlapping halves, the bit tree of one byte and the data text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -131,16 +132,18 @@ TEST(Post, BrokenPreconditionsAreFatal) {
 
 // Grown and shrunk at its end in place, a byte string is byte for byte the
 // one post_make gives for its payload, its header widening and narrowing at
-// 64 and 4096 bytes, with zeros past its text to the end of its block.
+// 64 and 4096 bytes, with zeros past its text over every byte its text
+// held before (room its block gained but the text never reached is no one's).
 TEST(Post, GrowsAndShrinksAtItsEnd) {
     NodeRef p = P("");
     std::string payload;
+    size_t longest = 0;
     auto expect_made = [&](const NodeRef& q) {
         std::string text = text_of(P(payload));
         ASSERT_EQ(text_of(q), text);
         ASSERT_EQ(std::memcmp(leaf_bytes(q.node), text.data(), text.size()), 0);
-        for (size_t i = text.size(); i < leaf_block_usable(q.node) - sizeof(u64); ++i)
-            ASSERT_EQ(leaf_bytes(q.node)[i], 0) << payload.size() << " " << i;
+        longest = std::max(longest, text.size());
+        for (size_t i = text.size(); i <= longest; ++i) ASSERT_EQ(leaf_bytes(q.node)[i], 0) << payload.size() << " " << i;
     };
     for (size_t piece : {size_t(1), size_t(5), size_t(58), size_t(1), size_t(4000), size_t(31), size_t(1)}) {
         std::string bytes(piece, char('a' + payload.size() % 26));

@@ -11,5 +11,9 @@ def odd(n):
     return False if n == 0 else even(n - 1)
 
 
-n = int(sys.argv[1]) if len(sys.argv) > 1 else 30000
-print(sum(k for k in range(8) if even(n + k)))
+def main():
+    n = int(sys.argv[1]) if len(sys.argv) > 1 else 30000
+    print(sum(k for k in range(8) if even(n + k)))
+
+
+main()

@@ -15,5 +15,9 @@ def isort(xs):
     return xs
 
 
-n = int(sys.argv[1]) if len(sys.argv) > 1 else 700
-print(checksum(isort(keys(n))))
+def main():
+    n = int(sys.argv[1]) if len(sys.argv) > 1 else 700
+    print(checksum(isort(keys(n))))
+
+
+main()

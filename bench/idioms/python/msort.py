@@ -23,5 +23,9 @@ def msort(xs):
     return merge(msort(xs[:mid]), msort(xs[mid:]))
 
 
-n = int(sys.argv[1]) if len(sys.argv) > 1 else 3000
-print(checksum(msort(keys(n))))
+def main():
+    n = int(sys.argv[1]) if len(sys.argv) > 1 else 3000
+    print(checksum(msort(keys(n))))
+
+
+main()

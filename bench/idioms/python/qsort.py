@@ -11,5 +11,9 @@ def qsort(xs):
             + qsort([x for x in rest if x >= pivot]))
 
 
-n = int(sys.argv[1]) if len(sys.argv) > 1 else 4000
-print(checksum(qsort(keys(n))))
+def main():
+    n = int(sys.argv[1]) if len(sys.argv) > 1 else 4000
+    print(checksum(qsort(keys(n))))
+
+
+main()

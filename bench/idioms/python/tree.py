@@ -30,8 +30,12 @@ def walk(node, out):
     return out
 
 
-n = int(sys.argv[1]) if len(sys.argv) > 1 else 3000
-root = None
-for k in keys(n):
-    root = insert(root, k)
-print(checksum(walk(root, [])))
+def main():
+    n = int(sys.argv[1]) if len(sys.argv) > 1 else 3000
+    root = None
+    for k in keys(n):
+        root = insert(root, k)
+    print(checksum(walk(root, [])))
+
+
+main()
