@@ -107,10 +107,17 @@ size_t stack_bound_for(size_t physical_bytes, size_t limit_bytes) {
     return std::min(STACK_BOUND_BYTES, quarter);
 }
 
-size_t stack_bound_bytes() {
+// The machine's memory and the run's limits are asked once: the stacks
+// grow a step at a time, in every session a run opens on the term machine.
+static size_t stack_bound_asked() {
     long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGESIZE);
     size_t physical = pages > 0 && page > 0 ? size_t(pages) * size_t(page) : 0;
     return stack_bound_for(physical, fail_memory_limit());
+}
+
+size_t stack_bound_bytes() {
+    static const size_t bound = stack_bound_asked();
+    return bound;
 }
 
 size_t stack_growth_granted(size_t held, size_t needed, size_t wanted) {

@@ -48,7 +48,8 @@ inline constexpr size_t STACK_BOUND_BYTES = size_t(1) << 30;
 // the host refuses the growth first, the process ends with the same line.
 size_t stack_bound_for(size_t physical_bytes, size_t limit_bytes);
 
-// stack_bound_for this machine and the limit the process runs under.
+// stack_bound_for this machine and the limit the process runs under, as
+// found at the first ask.
 size_t stack_bound_bytes();
 
 // The bytes an engine's stack that holds held bytes may grow to: wanted,
