@@ -129,6 +129,12 @@ NodeRef builtin_fgets(BuiltinCall&& args);
 NodeRef builtin_fputc(BuiltinCall&& args);
 NodeRef builtin_putc(BuiltinCall&& args);
 NodeRef builtin_putchar(BuiltinCall&& args);
+// Their quick ways: small integers, the stream's an address.
+bool fgetc_quick(BuiltinQuick& call);
+bool getc_quick(BuiltinQuick& call);
+bool fputc_quick(BuiltinQuick& call);
+bool putc_quick(BuiltinQuick& call);
+bool putchar_quick(BuiltinQuick& call);
 // fputs text stream (the text an integer address): non-negative, or -1.
 NodeRef builtin_fputs(BuiltinCall&& args);
 // puts text: the text and a newline on standard output; non-negative, or -1.

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "bridge.h"
+#include "fail.h"
 #include "host.h"
 #include "streams.h"
 
@@ -186,6 +187,47 @@ static NodeRef stream_write_byte(BuiltinCall&& args) {
 NodeRef builtin_fputc(BuiltinCall&& args) { return stream_write_byte(std::move(args)); }
 
 NodeRef builtin_putc(BuiltinCall&& args) { return stream_write_byte(std::move(args)); }
+
+// The stream of quick argument k: a small integer that is an address, as
+// stream_arg takes it; else null (the builtin then sets errno).
+static FILE* stream_quick_arg(const BuiltinQuick& call, int k) {
+    if (call.nodes[k] != nullptr || !bridge_is_address(u64(call.smalls[k]))) return nullptr;
+    return reinterpret_cast<FILE*>(uintptr_t(call.smalls[k]));
+}
+
+// The byte read from the stream of quick argument 0, named name while it
+// runs (a fault in the host's code names it).
+static bool stream_read_byte_quick(BuiltinQuick& call, const char* name) {
+    FILE* stream = stream_quick_arg(call, 0);
+    if (stream == nullptr) return false;
+    FailBuiltinRunning running(name);
+    call.node = nullptr;
+    call.small = getc_unlocked(stream);
+    return true;
+}
+
+// The byte of quick argument 0 written to the stream of argument 1.
+static bool stream_write_byte_quick(BuiltinQuick& call, const char* name) {
+    FILE* stream = stream_quick_arg(call, 1);
+    if (stream == nullptr || call.nodes[0] != nullptr) return false;
+    FailBuiltinRunning running(name);
+    call.node = nullptr;
+    call.small = fputc_unlocked(int(uint32_t(call.smalls[0])), stream);
+    return true;
+}
+
+bool fgetc_quick(BuiltinQuick& call) { return stream_read_byte_quick(call, "fgetc"); }
+bool getc_quick(BuiltinQuick& call) { return stream_read_byte_quick(call, "getc"); }
+bool fputc_quick(BuiltinQuick& call) { return stream_write_byte_quick(call, "fputc"); }
+bool putc_quick(BuiltinQuick& call) { return stream_write_byte_quick(call, "putc"); }
+
+bool putchar_quick(BuiltinQuick& call) {
+    if (call.nodes[0] != nullptr) return false;
+    FailBuiltinRunning running("putchar");
+    call.node = nullptr;
+    call.small = putchar_unlocked(int(uint32_t(call.smalls[0])));
+    return true;
+}
 
 NodeRef builtin_putchar(BuiltinCall&& args) {
     BridgeCall call;

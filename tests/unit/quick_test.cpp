@@ -196,4 +196,46 @@ TEST_F(QuickWays, AnswerAsTheBuiltinsDo) {
     EXPECT_EQ(element.node, leaf_vector_slot(a.node, 2));
 }
 
+// The byte streams' quick ways read and write what the builtins do: two
+// files of the same bytes, one read by each way to its end, and one byte
+// written by each way to a file of its own.
+TEST_F(QuickWays, StreamsAsTheBuiltinsDo) {
+    auto entry = [](const char* name) { return builtin_registry().find(string_from_cstr(name))->second; };
+    auto stream_of = [](const char* bytes) {
+        FILE* f = std::tmpfile();
+        std::fputs(bytes, f);
+        std::rewind(f);
+        return f;
+    };
+    for (const char* name : {"fgetc", "getc"}) {
+        FILE* quick = stream_of("ab\xff");
+        FILE* own = stream_of("ab\xff");
+        for (int i = 0; i < 5; ++i) {
+            BuiltinQuick q{};
+            q.smalls[0] = i64(reinterpret_cast<uintptr_t>(quick));
+            ASSERT_TRUE(entry(name).quick(q)) << name;
+            EXPECT_EQ(std::to_string(q.small), run_builtin(entry(name), {small(i64(reinterpret_cast<uintptr_t>(own)))}, false).answer)
+                << name << " " << i;
+        }
+        std::fclose(quick);
+        std::fclose(own);
+    }
+    for (const char* name : {"fputc", "putc"}) {
+        FILE* quick = std::tmpfile();
+        FILE* own = std::tmpfile();
+        BuiltinQuick q{};
+        q.smalls[0] = 65 + (i64(1) << 32);  // its C int: 65
+        q.smalls[1] = i64(reinterpret_cast<uintptr_t>(quick));
+        ASSERT_TRUE(entry(name).quick(q)) << name;
+        std::string answer = run_builtin(entry(name), {small(65 + (i64(1) << 32)), small(i64(reinterpret_cast<uintptr_t>(own)))}, false).answer;
+        EXPECT_EQ(std::to_string(q.small), answer) << name;
+        EXPECT_EQ(std::ftell(quick), std::ftell(own)) << name;
+        std::fclose(quick);
+        std::fclose(own);
+    }
+    BuiltinQuick stray{};
+    stray.smalls[0] = 12;  // no stream: the builtin answers, with its errno
+    EXPECT_FALSE(entry("fgetc").quick(stray));
+}
+
 }  // namespace
