@@ -1338,6 +1338,9 @@ private:
                 return take_block(site, {BlockPath::CELL}, base, fields, 2, false, final);
             }
             case HeadView::PAIR: {
+                // (V a b) K is a and (V a b) H is b: the field itself.
+                if (n == 1 && run_.prelude.truth && (core_leaf_is(site.args[0], 'K') || core_leaf_is(site.args[0], 'H')))
+                    return site_value(site, base, noderef_wrap(core_leaf_is(site.args[0], 'K') ? view.a : view.b), final);
                 Value fields[2] = {value_of_node(view.a), value_of_node(view.b)};
                 return take_block(site, {BlockPath::PAIR}, base, fields, 2, false, final);
             }
