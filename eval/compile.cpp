@@ -724,7 +724,7 @@ private:
         if (arity < 1 || core_binders(d->node) != arity) return generic(t, scope, live, tail);
         if (n < arity) return build(t, s, arity, scope, live, tail);
         Function& g = compile_global(run_, d->node, h);
-        bool in_place = tiny_body(d->node) && inline_depth() < MAX_INLINE_DEPTH;
+        bool in_place = (tiny_body(d->node) || (n > arity && small_choice(g))) && inline_depth() < MAX_INLINE_DEPTH;
         if (n == arity && !in_place) return call(g, s.args, n, scope, live, tail);
         if (in_place || !core_settled(run_, g)) {
             if (Function* over = in_place ? nullptr : over_function(g, s.args + arity, n - int(arity)))
@@ -759,6 +759,24 @@ private:
         while (core_lambda_parts(body, &x, &body)) {
         }
         return plain_atom(body) || small_call(body, plain_atom, true);
+    }
+
+    // Whether g's value is a truth that the arguments after its own choose
+    // by, and its body small: in place, its tests choose between those
+    // arguments directly, with no call and no truth made.
+    bool small_choice(Function& g) {
+        constexpr size_t SMALL = 48;  // nodes of the body, shared ones counted at each place
+        std::vector<const Node*> pending{g.term};
+        size_t size = 0;
+        while (!pending.empty() && size <= SMALL) {
+            const Node* t = pending.back();
+            pending.pop_back();
+            ++size;
+            if (node_is_leaf(t) || node_tag(t) == TAG_DATA) continue;
+            pending.push_back(pair_left(t));
+            pending.push_back(pair_right(t));
+        }
+        return size <= SMALL && core_truthy(run_, g);
     }
 
     // Whether t is a leaf (a letter only where letter_head) applied to at
