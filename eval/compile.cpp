@@ -724,7 +724,8 @@ private:
         if (arity < 1 || core_binders(d->node) != arity) return generic(t, scope, live, tail);
         if (n < arity) return build(t, s, arity, scope, live, tail);
         Function& g = compile_global(run_, d->node, h);
-        bool in_place = (tiny_body(d->node) || (n > arity && small_choice(g))) && inline_depth() < MAX_INLINE_DEPTH;
+        bool in_place = (tiny_body(d->node) || (small_body(g) && (n > arity ? core_truthy(run_, g) : calls_no_function(g)))) &&
+                        inline_depth() < MAX_INLINE_DEPTH;
         if (n == arity && !in_place) return call(g, s.args, n, scope, live, tail);
         if (in_place || !core_settled(run_, g)) {
             if (Function* over = in_place ? nullptr : over_function(g, s.args + arity, n - int(arity)))
@@ -761,11 +762,13 @@ private:
         return plain_atom(body) || small_call(body, plain_atom, true);
     }
 
-    // Whether g's value is a truth that the arguments after its own choose
-    // by, and its body small: in place, its tests choose between those
-    // arguments directly, with no call and no truth made.
-    bool small_choice(Function& g) {
-        constexpr size_t SMALL = 48;  // nodes of the body, shared ones counted at each place
+    // Whether the definition of g is small, as a body placed in its caller
+    // costs less than a call: a small function calling no other (a test, a
+    // table read) is placed at every call, and one whose value is a truth
+    // that the arguments after its own choose by, so that its tests choose
+    // between those arguments directly, with no call and no truth made.
+    static bool small_body(const Function& g) {
+        constexpr size_t SMALL = 48;  // nodes, a shared one counted at each place
         std::vector<const Node*> pending{g.term};
         size_t size = 0;
         while (!pending.empty() && size <= SMALL) {
@@ -776,7 +779,26 @@ private:
             pending.push_back(pair_left(t));
             pending.push_back(pair_right(t));
         }
-        return size <= SMALL && core_truthy(run_, g);
+        return size <= SMALL;
+    }
+
+    // Whether g's body names no global function (so no recursion either).
+    bool calls_no_function(const Function& g) {
+        std::vector<const Node*> pending{g.term};
+        while (!pending.empty()) {
+            const Node* t = pending.back();
+            pending.pop_back();
+            if (node_tag(t) == TAG_DATA) continue;
+            if (node_is_leaf(t)) {
+                // A binder's leaf is no call; a lazy letter's body is placed as it is.
+                if (core_leaf_is(t, '\\') || core_leaf_is(t, '{') || core_lazy_leaf(t)) continue;
+                if (compile_global_of_leaf(run_, t) != nullptr) return false;
+                continue;
+            }
+            pending.push_back(pair_left(t));
+            pending.push_back(pair_right(t));
+        }
+        return true;
     }
 
     // Whether t is a leaf (a letter only where letter_head) applied to at
