@@ -724,8 +724,7 @@ private:
         if (arity < 1 || core_binders(d->node) != arity) return generic(t, scope, live, tail);
         if (n < arity) return build(t, s, arity, scope, live, tail);
         Function& g = compile_global(run_, d->node, h);
-        bool in_place = (tiny_body(d->node) || (small_body(g) && (n > arity ? core_truthy(run_, g) : calls_no_function(g)))) &&
-                        inline_depth() < MAX_INLINE_DEPTH;
+        bool in_place = (tiny_body(d->node) || placed_in_caller(g, n > arity)) && inline_depth() < MAX_INLINE_DEPTH;
         if (n == arity && !in_place) return call(g, s.args, n, scope, live, tail);
         if (in_place || !core_settled(run_, g)) {
             if (Function* over = in_place ? nullptr : over_function(g, s.args + arity, n - int(arity)))
@@ -762,11 +761,19 @@ private:
         return plain_atom(body) || small_call(body, plain_atom, true);
     }
 
-    // Whether the definition of g is small, as a body placed in its caller
-    // costs less than a call: a small function calling no other (a test, a
-    // table read) is placed at every call, and one whose value is a truth
-    // that the arguments after its own choose by, so that its tests choose
-    // between those arguments directly, with no call and no truth made.
+    // Whether a call of g is placed in its caller, where a small body costs
+    // less than a call: a small function calling no other (a test, a table
+    // read), and, given the arguments that its value chooses between, one
+    // whose value is a truth and that calls at most one function (itself,
+    // say), so that its tests choose between those arguments directly, with
+    // no call and no truth made; a body naming two would double at every
+    // level it is placed.
+    bool placed_in_caller(Function& g, bool choosing) {
+        if (!small_body(g)) return false;
+        int calls = function_calls(g);
+        return choosing ? calls <= 1 && core_truthy(run_, g) : calls == 0;
+    }
+
     static bool small_body(const Function& g) {
         constexpr size_t SMALL = 48;  // nodes, a shared one counted at each place
         std::vector<const Node*> pending{g.term};
@@ -782,23 +789,24 @@ private:
         return size <= SMALL;
     }
 
-    // Whether g's body names no global function (so no recursion either).
-    bool calls_no_function(const Function& g) {
+    // How many times g's body names a global function, counted to 2.
+    int function_calls(const Function& g) {
         std::vector<const Node*> pending{g.term};
-        while (!pending.empty()) {
+        int calls = 0;
+        while (!pending.empty() && calls < 2) {
             const Node* t = pending.back();
             pending.pop_back();
             if (node_tag(t) == TAG_DATA) continue;
             if (node_is_leaf(t)) {
                 // A binder's leaf is no call; a lazy letter's body is placed as it is.
                 if (core_leaf_is(t, '\\') || core_leaf_is(t, '{') || core_lazy_leaf(t)) continue;
-                if (compile_global_of_leaf(run_, t) != nullptr) return false;
+                if (compile_global_of_leaf(run_, t) != nullptr) ++calls;
                 continue;
             }
             pending.push_back(pair_left(t));
             pending.push_back(pair_right(t));
         }
-        return true;
+        return calls;
     }
 
     // Whether t is a leaf (a letter only where letter_head) applied to at
