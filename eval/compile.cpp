@@ -763,15 +763,14 @@ private:
 
     // Whether a call of g is placed in its caller, where a small body costs
     // less than a call: a small function calling no other (a test, a table
-    // read), and, given the arguments that its value chooses between, one
-    // whose value is a truth and that calls at most one function (itself,
-    // say), so that its tests choose between those arguments directly, with
-    // no call and no truth made; a body naming two would double at every
-    // level it is placed.
+    // read); given the arguments that its value chooses between, when that
+    // value is a truth, its tests then choose between them directly, with
+    // no call and no truth made. A recursion is called: placed, it would be
+    // placed again at every level to the depth bound.
     bool placed_in_caller(Function& g, bool choosing) {
         if (!small_body(g)) return false;
         int calls = function_calls(g);
-        return choosing ? calls <= 1 && core_truthy(run_, g) : calls == 0;
+        return calls == 0 && (!choosing || core_truthy(run_, g));
     }
 
     static bool small_body(const Function& g) {

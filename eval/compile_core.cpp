@@ -738,9 +738,21 @@ Function* global_head(Run& run, const Spine& s) {
     return compile_global_of_leaf(run, s.head);
 }
 
+// Whether s is an empty-list test L l z e ... that the compiler reads as
+// one test (see core_spine): its list taken first, its value then z or e,
+// with the arguments after them.
+bool list_test(Run& run, const Spine& s) {
+    if (!run.prelude.truth || !run.prelude.empty || !core_leaf_is(s.head, 'L') || s.n < 3) return false;
+    return core_letter(s.args[0]) != 0 || settled_term(run, s.args[0], 0);
+}
+
 // Whether the head of s gives a truth on its first k arguments, and so
-// chooses between the next two.
+// chooses between the next two (an empty-list test with k = 1).
 bool chooses(Run& run, const Spine& s, int* k) {
+    if (list_test(run, s)) {
+        *k = 1;
+        return true;
+    }
     if (!run.prelude.truth || !node_is_leaf(s.head)) return false;
     if (const BuiltinEntry* b = core_name_of(run, s.head).builtin) {
         *k = 2;

@@ -1813,13 +1813,14 @@ std::string shape_brackets(Random& rnd) {
 // Recursions through a truth a function of the program returns: applied at
 // once to two arms, one of which recurses (the truth's spellings: applied,
 // c?a?b, held by a let, through & | and !), the truth found by walking a
-// list with L or a pattern, by & and | over a text's digits, or by a
-// recursion on a number; each recursion as deep as its data, the data
-// changing with the step. The whole runs as code: run_diff counts what it
-// hands to the term machine.
+// list with L or a pattern, a tree with & over its two halves, by & and |
+// over a text's digits, or by a recursion on a number; each recursion as
+// deep as its data, the data changing with the step. The whole runs as
+// code: run_diff counts what it hands to the term machine.
 std::string shape_truths(Random& rnd) {
     static const char* const TESTS[] = {"ok (mk (i%13))", "okp (mk (i%9))", "all (lisp (i*37)) 0",
-                                        "all (lisp (i*37+05)) 0", "even (i%11)", "ok (mk (i%5))"};
+                                        "all (lisp (i*37+05)) 0", "even (i%11)", "ok (mk (i%5))",
+                                        "bal (tree (i%6))"};
     // $H the arm for K, $T the arm for H.
     static const char* const CHOICES[] = {"($C) ($H) ($T)",    "$C?($H)?($T)",      "($C)?($H)?($T)",
                                           "q{$C}q ($H) ($T)",  "(($C)&K) ($H) ($T)", "(($C)|H) ($H) ($T)",
@@ -1852,7 +1853,10 @@ std::string shape_truths(Random& rnd) {
     defs += "okp\\l\\L l?K?(h t{l K}(h<0)?H?(okp t)),\n";
     defs += "all\\s\\i\\(i=rank s)|((isdigit(look s i))&(all s (i+1))),\n";
     defs += "even\\n\\(n=0)|(!(even (n-1))),\n";
-    defs += "mk\\n\\(n<1)?K?(J (n-5) (mk (n-1)))";
+    defs += "mk\\n\\(n<1)?K?(J (n-5) (mk (n-1))),\n";
+    // A tree walked by a truth that recurses twice, through &.
+    defs += "bal\\t\\L t?K?(h r{t K}((bal h) & (bal r))),\n";
+    defs += "tree\\n\\(n<1)?K?(J (tree (n-1)) (tree (n-1)))";
     return main_printing(shows, "0") + ",\n" + defs + HANDS_OFF_NOTHING + ",\nsize\\" + num(20 + rnd.below(41));
 }
 

@@ -422,6 +422,9 @@ TEST_F(CompileTest, RecursionsThroughTruthsRunCompiled) {
         // text is long, its truth applied to two arms.
         "a\\sum 0 0,sum\\i\\s\\(i=N) s (sum (i+1) ((all (lisp (i*i)) 0) (s+1) s)),"
         "all\\s\\i\\(i=rank s)|((isdigit(look s i))&(all s (i+1)))",
+        // A tree walked by a truth that recurses twice, through &.
+        "a\\go 0 0,go\\i\\acc\\(i=N) acc (go (i+1) ((bal (tree (i%7))) (acc+1) acc)),"
+        "tree\\n\\(n<1)?K?(J (tree (n-1)) (tree (n-1))),bal\\t\\L t?K?(h r{t K}((bal h) & (bal r)))",
     };
     for (const char* program : programs) {
         u64 blocks[2] = {};
