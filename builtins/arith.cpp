@@ -599,6 +599,55 @@ NodeRef builtin_mult(BuiltinCall&& args) {
     return arith_frame_bounded(std::move(args), MULT_SPEC);
 }
 
+// Argument 0 of a quick call, a leaf the caller alone holds, taken over;
+// its first byte in *first. Null for anything else, nothing taken.
+static NodeRef quick_taken_leaf(BuiltinQuick& call, u8* first) {
+    Node* a = const_cast<Node*>(call.nodes[0]);
+    if (a == nullptr || !node_is_leaf(a) || !quick_argument_alone(call, 0)) return NodeRef(nullptr);
+    *first = leaf_bytes(a)[0];
+    return NodeRef(a);
+}
+
+bool plus_quick(BuiltinQuick& call) {
+    u8 first = 0;
+    const Node* b = call.nodes[1];
+    if (call.nodes[0] == nullptr || !node_is_leaf(call.nodes[0])) return false;
+    u8 lead = leaf_bytes(call.nodes[0])[0];
+    if (lead != '(' && lead != '[') return false;
+    if (b != nullptr && (!node_is_leaf(b) || (leaf_bytes(b)[0] != '[' && (leaf_bytes(b)[0] != '(' || lead == '['))))
+        return false;  // a text leaf grows by a small integer or by a text leaf it may take
+    NodeRef a = quick_taken_leaf(call, &first);
+    if (a.node == nullptr) return false;
+    call.nodes[0] = nullptr;
+    ValueKind ka = first == '(' ? VALUE_KIND_POST : VALUE_KIND_ZITS;
+    NodeRef grown(nullptr);
+    if (b == nullptr) {
+        grown = plus_grows_by_small(std::move(a), ka, call.smalls[1]);
+    } else {
+        TextPiece piece = text_piece(noderef_wrap(const_cast<Node*>(b)));
+        grown = ka == VALUE_KIND_POST ? post_grow_append(std::move(a), piece.bytes, piece.length)
+                                      : zits_grow_append(std::move(a), piece.bytes, piece.length);
+    }
+    call.node = grown.node;
+    grown.node = nullptr;
+    return true;
+}
+
+bool over_quick(BuiltinQuick& call) {
+    u8 first = 0;
+    const Node* a = call.nodes[0];
+    if (a == nullptr || call.nodes[1] != nullptr || !node_is_leaf(a) || leaf_bytes(a)[0] != 0x0A ||
+        node_aux(a) >= CRAY_COUNT_MAX)
+        return false;
+    NodeRef taken = quick_taken_leaf(call, &first);
+    if (taken.node == nullptr) return false;
+    call.nodes[0] = nullptr;
+    NodeRef grown = cray_grow_push_back(std::move(taken), NodeRef(call.box(call.context, call.smalls[1])));
+    call.node = grown.node;
+    grown.node = nullptr;
+    return true;
+}
+
 NodeRef builtin_over(BuiltinCall&& args) {
     i64 a = 0, b = 0;
     if (small_pair(args, &a, &b) && b != 0) {

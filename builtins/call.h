@@ -122,6 +122,9 @@ struct BuiltinQuick {
     Node* node;
     i64 small;
 };
+// A quick way that grows an argument it alone holds (quick_argument_alone)
+// takes the caller's reference to it over, as the builtin does: it then
+// sets nodes[k] to null, and the caller lets the value go unreleased.
 
 // Argument k of a quick call as an integer that fits the arithmetic
 // builtins' short way (see call_small): a small integer, or a digit leaf.

@@ -603,14 +603,32 @@ private:
         return NAMES[int(kind)];
     }
 
-    // The builtin's own result on the operands (taken over).
+    // The builtin's own result on the operands (taken over): by its quick
+    // way where it has one that takes them.
     NodeRef arith_builtin(Arith kind, Value a, Value b) {
+        const BuiltinEntry& entry = *arith_entry(kind);
+        if (entry.quick != nullptr && kind != Arith::BUCK) {
+            BuiltinQuick q;
+            Value args[2] = {a, b};
+            bool closure = false;
+            for (int k = 0; k < 2; ++k) {
+                q.nodes[k] = value_node(args[k]);
+                q.smalls[k] = value_number(args[k]);
+                q.kept[k] = false;
+                closure = closure || value_closure(args[k]) != nullptr;
+            }
+            q.box = box_for_builtin;
+            q.context = &run_;
+            if (!closure && entry.quick(q)) {
+                release_untaken(q, args, 2);
+                return q.node != nullptr ? NodeRef(q.node) : NodeRef(small_box(q.small));
+            }
+        }
         values_.push_back(a);
         if (kind == Arith::BUCK)
             value_release(b);
         else
             values_.push_back(b);
-        const BuiltinEntry& entry = *arith_entry(kind);
         i64 small = 0;
         NodeRef r = invoke(entry, entry.arity, &small);
         return r.node != nullptr ? std::move(r) : NodeRef(small_box(small));
@@ -1604,7 +1622,7 @@ private:
         q.box = box_for_builtin;
         q.context = &run_;
         if (!entry.quick(q)) return false;
-        for (uint32_t k = 0; k < n; ++k) value_release(values_[first + k]);
+        release_untaken(q, &values_[first], n);
         values_.resize(first);
         if (q.node == nullptr) {
             values_.push_back(value_small(q.small));
@@ -1613,6 +1631,19 @@ private:
         node_compute_tag(q.node);  // as a builtin's result is (see call_values)
         values_.push_back(value_of_node(q.node));
         return true;
+    }
+
+    // Releases the arguments of a quick call but those it took over.
+    static void release_untaken(const BuiltinQuick& q, const Value* args, uint32_t n) {
+        for (uint32_t k = 0; k < n; ++k)
+            if (value_node(args[k]) == nullptr || q.nodes[k] != nullptr) value_release(args[k]);
+    }
+
+    // Done with an operand of a quick call, which may have taken its
+    // reference over (only from an operand read for the last time).
+    void done_quick(const Operand& o, Value v, bool taken, uint32_t base) {
+        if (!taken || value_node(v) == nullptr) return done(o, v, base);
+        if (o.source == Source::MOVED) take(base, o.slot);
     }
 
     // QUICK: the builtin's quick way on its operands (and a third argument
@@ -1636,8 +1667,8 @@ private:
         q.context = &run_;
         bool closure = value_closure(a) != nullptr || value_closure(b) != nullptr || value_closure(third) != nullptr;
         if (!closure && in.builtin->quick(q)) {
-            done(in.x, a, base);
-            if (in.c >= 2) done(in.y, b, base);
+            done_quick(in.x, a, q.nodes[0] == nullptr, base);
+            if (in.c >= 2) done_quick(in.y, b, q.nodes[1] == nullptr, base);
             value_release(third);
             if (q.node == nullptr) {
                 values_.push_back(value_small(q.small));

@@ -91,6 +91,8 @@ Seen run_quick(const BuiltinEntry& entry, const std::vector<Arg>& args, bool sha
         return seen;
     }
     NodeRef answer(q.node);  // its own reference
+    for (size_t k = 0; k < args.size(); ++k)
+        if (nodes[k].node != nullptr && q.nodes[k] == nullptr) nodes[k].node = nullptr;  // taken over
     seen.answer = q.node != nullptr ? printed(q.node) : std::to_string(q.small);
     if (holder.node != nullptr) seen.after = printed(holder.node);
     if (kept) seen.after = printed(nodes[0].node);
@@ -162,6 +164,13 @@ TEST_F(QuickWays, AnswerAsTheBuiltinsDo) {
         {"refh", {node(digits)}},              {"isdigit", {small(48)}},
         {"isdigit", {small(47)}},              {"isspace", {small(32 + (i64(1) << 32))}},
         {"isupper", {small(-191)}},            {"isalpha", {node(word)}},
+        {"plus", {node(bytes), small(-42)}},   {"plus", {node(bytes), node(text)}},
+        {"plus", {node(bytes), node(bytes)}},  {"plus", {node(text), small(7)}},
+        {"plus", {node(text), node(word)}},    {"plus", {node(text), node(bytes)}},
+        {"plus", {node(word), node(digits)}},  {"plus", {node(abc), node(abc)}},
+        {"plus", {small(1), small(2)}},        {"over", {node(abc), small(5)}},
+        {"over", {node(holed), small(-5)}},    {"over", {node(abc), node(word)}},
+        {"over", {node(bytes), small(2)}},     {"over", {node(digits), small(2)}},
     };
     for (const Case& c : cases) {
         const BuiltinEntry& entry = builtin_registry().find(string_from_cstr(c.name))->second;
