@@ -608,7 +608,50 @@ static NodeRef quick_taken_leaf(BuiltinQuick& call, u8* first) {
     return NodeRef(a);
 }
 
+// Argument k of a quick call as an integer's node, as the arithmetic frame
+// takes it: a digit leaf that value_kind calls a hint and that reads as an
+// integer, or a small integer boxed; false for anything else.
+static bool quick_integer(const BuiltinQuick& call, int k, NodeRef* out) {
+    const Node* n = call.nodes[k];
+    if (n == nullptr) {
+        *out = NodeRef(call.box(call.context, call.smalls[k]));
+        return true;
+    }
+    NodeRef v = noderef_wrap(const_cast<Node*>(n));
+    if (!node_is_leaf(n) || value_kind(noderef_copy(v)) != VALUE_KIND_HINT || !integer_is_readable(v)) return false;
+    *out = std::move(v);
+    return true;
+}
+
+// The hint kernel of spec on two integers, not both small (a builtin's own
+// short way takes those), as arith_frame reaches it for them.
+static bool integer_quick(BuiltinQuick& call, const ArithSpec& spec) {
+    if (call.nodes[0] == nullptr && call.nodes[1] == nullptr) return false;
+    NodeRef a(nullptr), b(nullptr);
+    if (!quick_integer(call, 0, &a) || !quick_integer(call, 1, &b)) return false;
+    NodeRef r = apply_or_z(spec.hint_op, std::move(a), std::move(b));
+    call.node = r.node;
+    r.node = nullptr;
+    return true;
+}
+
+bool dash_quick(BuiltinQuick& call) { return integer_quick(call, DASH_SPEC); }
+
+bool cent_quick(BuiltinQuick& call) { return integer_quick(call, CENT_SPEC); }
+
+bool mult_quick(BuiltinQuick& call) {
+    try {
+        return integer_quick(call, MULT_SPEC);
+    } catch (const std::bad_alloc&) {  // as arith_frame_bounded answers
+        NodeRef z = bridge_error();
+        call.node = z.node;
+        z.node = nullptr;
+        return true;
+    }
+}
+
 bool plus_quick(BuiltinQuick& call) {
+    if (integer_quick(call, PLUS_SPEC)) return true;
     u8 first = 0;
     const Node* b = call.nodes[1];
     if (call.nodes[0] == nullptr || !node_is_leaf(call.nodes[0])) return false;
@@ -634,6 +677,7 @@ bool plus_quick(BuiltinQuick& call) {
 }
 
 bool over_quick(BuiltinQuick& call) {
+    if (integer_quick(call, OVER_SPEC)) return true;
     u8 first = 0;
     const Node* a = call.nodes[0];
     if (a == nullptr || call.nodes[1] != nullptr || !node_is_leaf(a) || leaf_bytes(a)[0] != 0x0A ||

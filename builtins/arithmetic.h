@@ -76,10 +76,15 @@ bool arith_small_integer(const Node* t, i64* out);
 // crays joined (Z past 67,108,863 elements), and texts joined in argument
 // order when a post or zits takes part (a post when either is a post).
 NodeRef builtin_plus(BuiltinCall&& args);
-// plus's quick way: a byte string or data text's leaf that the caller alone
-// holds, grown in place by a small integer's digits or by another leaf's
-// text (a data text not by a byte string), as plus grows it.
+// The quick ways of plus, dash, mult, over and cent: two integers, not both
+// small, by the integer kernels; and for plus a byte string or data text's
+// leaf that the caller alone holds, grown in place by a small integer's
+// digits or by another leaf's text (a data text not by a byte string), for
+// over an array grown by a small integer, as the builtins grow them.
 bool plus_quick(BuiltinQuick& call);
+bool dash_quick(BuiltinQuick& call);
+bool mult_quick(BuiltinQuick& call);
+bool cent_quick(BuiltinQuick& call);
 
 // dash: numbers subtracted in their common kind; a post, zits or cray minus a
 // hint n drops |n| bytes or slots (Z past its length, or for a zits whose
@@ -95,8 +100,6 @@ NodeRef builtin_mult(BuiltinCall&& args);
 // quotient for every other mix of numbers, Z for two numbs; a cray first
 // gets b as its new last element (Z when full).
 NodeRef builtin_over(BuiltinCall&& args);
-// over's quick way: an array the caller alone holds, with room for one
-// more, grown in place by a small integer, as over grows it.
 bool over_quick(BuiltinQuick& call);
 
 // cent: remainders of hints and numbs, never negative (Z for a zero

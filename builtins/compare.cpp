@@ -39,6 +39,38 @@ NodeRef builtin_gteq(BuiltinCall&& args) {
     return compare_with(std::move(args), value_gteq);
 }
 
+// Whether a quick call holds a small integer and a hint leaf of more
+// digits (after its sign) than a small integer has: two numbers that differ.
+static bool quick_long_beside_small(const BuiltinQuick& call) {
+    const Node* n = call.nodes[0] != nullptr ? call.nodes[1] == nullptr ? call.nodes[0] : nullptr : call.nodes[1];
+    if (n == nullptr || !node_is_leaf(n)) return false;
+    NodeRef v = noderef_wrap(const_cast<Node*>(n));
+    if (value_kind(noderef_copy(v)) != VALUE_KIND_HINT || !integer_is_readable(v)) return false;
+    const u8* p = leaf_bytes(n);
+    i64 length = leaf_counted_length(n);
+    i64 sign = p[0] == '0' ? 1 : 0;
+    if (length - sign <= 18 || p[sign] == '0') return false;  // a small integer has at most 18
+    for (i64 i = sign; i < length; i++)
+        if (p[i] < '0' || p[i] > '9') return false;  // bytes written over: the builtin reads them
+    return true;
+}
+
+bool same_quick(BuiltinQuick& call) {
+    if (!quick_long_beside_small(call)) return false;
+    NodeRef h = noderef_from_cstr("H");
+    call.node = h.node;
+    h.node = nullptr;
+    return true;
+}
+
+bool diff_quick(BuiltinQuick& call) {
+    if (!quick_long_beside_small(call)) return false;
+    NodeRef k = noderef_from_cstr("K");
+    call.node = k.node;
+    k.node = nullptr;
+    return true;
+}
+
 NodeRef builtin_same(BuiltinCall&& args) {
     return compare_with(std::move(args), value_same);
 }

@@ -15,6 +15,10 @@ NodeRef builtin_less(BuiltinCall&& args);
 NodeRef builtin_gteq(BuiltinCall&& args);
 // K when a equals b; the same node is always equal, whatever its kind.
 NodeRef builtin_same(BuiltinCall&& args);
+// The quick ways of same and diff: a small integer against an integer of
+// more digits than any small one has, which it cannot equal.
+bool same_quick(BuiltinQuick& call);
+bool diff_quick(BuiltinQuick& call);
 // K when a differs from b; the same node never differs.
 NodeRef builtin_diff(BuiltinCall&& args);
 // The term order of a and b as an integer: "1" when a sorts first, "0" when

@@ -132,6 +132,9 @@ TEST_F(QuickWays, AnswerAsTheBuiltinsDo) {
     auto text = [] { return zits_from_string(string_from_cstr("a[b]c")); };
     auto word = [] { return noderef_from_cstr("[word]"); };
     auto digits = [] { return num(3); };
+    auto big = [] { return noderef_from_cstr("123456789012345678901234567890"); };
+    auto negative = [] { return noderef_from_cstr("0999999999999999999"); };  // -10^19 + 1
+    auto fraction = [] { return noderef_from_cstr("001"); };
     static const char buffer[] = "\x01\x02\x03\x04\x05\x06\x07\x08\xff\xff\xff\xff\xff\xff\xff\xff";
     i64 at = i64(reinterpret_cast<uintptr_t>(buffer));
     struct Case {
@@ -171,6 +174,13 @@ TEST_F(QuickWays, AnswerAsTheBuiltinsDo) {
         {"plus", {small(1), small(2)}},        {"over", {node(abc), small(5)}},
         {"over", {node(holed), small(-5)}},    {"over", {node(abc), node(word)}},
         {"over", {node(bytes), small(2)}},     {"over", {node(digits), small(2)}},
+        {"plus", {node(big), small(-7)}},      {"dash", {small(5), node(negative)}},
+        {"mult", {node(big), node(negative)}}, {"over", {node(big), small(-7)}},
+        {"over", {node(negative), small(0)}},  {"cent", {node(big), node(negative)}},
+        {"cent", {node(negative), small(7)}},  {"cent", {node(big), node(fraction)}},
+        {"plus", {node(digits), node(digits)}}, {"same", {node(big), small(0)}},
+        {"same", {small(-1), node(negative)}}, {"same", {node(digits), small(3)}},
+        {"diff", {node(big), small(12)}},      {"diff", {node(fraction), small(0)}},
     };
     for (const Case& c : cases) {
         const BuiltinEntry& entry = builtin_registry().find(string_from_cstr(c.name))->second;
