@@ -39,20 +39,17 @@ NodeRef builtin_gteq(BuiltinCall&& args) {
     return compare_with(std::move(args), value_gteq);
 }
 
-// Whether a quick call holds a small integer and a hint leaf of more
-// digits (after its sign) than a small integer has: two numbers that differ.
+// Whether a quick call holds a small integer and a hint leaf whose
+// magnitude starts with a digit 1 to 9 and is longer than any small one's:
+// two numbers that differ, as same reads any two such leaves by length.
 static bool quick_long_beside_small(const BuiltinQuick& call) {
     const Node* n = call.nodes[0] != nullptr ? call.nodes[1] == nullptr ? call.nodes[0] : nullptr : call.nodes[1];
     if (n == nullptr || !node_is_leaf(n)) return false;
     NodeRef v = noderef_wrap(const_cast<Node*>(n));
     if (value_kind(noderef_copy(v)) != VALUE_KIND_HINT || !integer_is_readable(v)) return false;
     const u8* p = leaf_bytes(n);
-    i64 length = leaf_counted_length(n);
     i64 sign = p[0] == '0' ? 1 : 0;
-    if (length - sign <= 18 || p[sign] == '0') return false;  // a small integer has at most 18
-    for (i64 i = sign; i < length; i++)
-        if (p[i] < '0' || p[i] > '9') return false;  // bytes written over: the builtin reads them
-    return true;
+    return leaf_counted_length(n) - sign > 18 && p[sign] >= '1' && p[sign] <= '9';  // a small one has at most 18
 }
 
 bool same_quick(BuiltinQuick& call) {
