@@ -629,10 +629,7 @@ static bool integer_quick(BuiltinQuick& call, const ArithSpec& spec) {
     if (call.nodes[0] == nullptr && call.nodes[1] == nullptr) return false;
     NodeRef a(nullptr), b(nullptr);
     if (!quick_integer(call, 0, &a) || !quick_integer(call, 1, &b)) return false;
-    NodeRef r = apply_or_z(spec.hint_op, std::move(a), std::move(b));
-    call.node = r.node;
-    r.node = nullptr;
-    return true;
+    return quick_answer(call, apply_or_z(spec.hint_op, std::move(a), std::move(b)));
 }
 
 bool dash_quick(BuiltinQuick& call) { return integer_quick(call, DASH_SPEC); }
@@ -643,10 +640,7 @@ bool mult_quick(BuiltinQuick& call) {
     try {
         return integer_quick(call, MULT_SPEC);
     } catch (const std::bad_alloc&) {  // as arith_frame_bounded answers
-        NodeRef z = bridge_error();
-        call.node = z.node;
-        z.node = nullptr;
-        return true;
+        return quick_answer(call, bridge_error());
     }
 }
 
@@ -671,9 +665,7 @@ bool plus_quick(BuiltinQuick& call) {
         grown = ka == VALUE_KIND_POST ? post_grow_append(std::move(a), piece.bytes, piece.length)
                                       : zits_grow_append(std::move(a), piece.bytes, piece.length);
     }
-    call.node = grown.node;
-    grown.node = nullptr;
-    return true;
+    return quick_answer(call, std::move(grown));
 }
 
 bool over_quick(BuiltinQuick& call) {
@@ -686,10 +678,7 @@ bool over_quick(BuiltinQuick& call) {
     NodeRef taken = quick_taken_leaf(call, &first);
     if (taken.node == nullptr) return false;
     call.nodes[0] = nullptr;
-    NodeRef grown = cray_grow_push_back(std::move(taken), NodeRef(call.box(call.context, call.smalls[1])));
-    call.node = grown.node;
-    grown.node = nullptr;
-    return true;
+    return quick_answer(call, cray_grow_push_back(std::move(taken), NodeRef(call.box(call.context, call.smalls[1]))));
 }
 
 NodeRef builtin_over(BuiltinCall&& args) {

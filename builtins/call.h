@@ -137,3 +137,11 @@ bool quick_small(const BuiltinQuick& call, int k, i64* out);
 inline bool quick_argument_alone(const BuiltinQuick& call, int k) {
     return !call.kept[k] && node_refcount(call.nodes[k]) == 1;
 }
+
+// Answers a quick call with value, its reference handed to the caller;
+// true, for the quick way to return.
+inline bool quick_answer(BuiltinQuick& call, NodeRef value) {
+    call.node = value.node;
+    value.node = nullptr;
+    return true;
+}

@@ -41,10 +41,7 @@ NodeRef charclass_test(BuiltinCall&& args, CharClass k) {
 
 bool charclass_quick_test(BuiltinQuick& call, CharClass k) {
     if (call.nodes[0] != nullptr) return false;
-    NodeRef truth = bridge_truth(charclass_contains(k, int(uint32_t(call.smalls[0]))));  // its C int, as bridge_int reads it
-    call.node = truth.node;
-    truth.node = nullptr;
-    return true;
+    return quick_answer(call, bridge_truth(charclass_contains(k, int(uint32_t(call.smalls[0])))));  // its C int, as bridge_int reads it
 }
 
 // A conversion of c: the integer leaf of convert(c).

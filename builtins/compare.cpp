@@ -53,19 +53,11 @@ static bool quick_long_beside_small(const BuiltinQuick& call) {
 }
 
 bool same_quick(BuiltinQuick& call) {
-    if (!quick_long_beside_small(call)) return false;
-    NodeRef h = noderef_from_cstr("H");
-    call.node = h.node;
-    h.node = nullptr;
-    return true;
+    return quick_long_beside_small(call) && quick_answer(call, noderef_from_cstr("H"));
 }
 
 bool diff_quick(BuiltinQuick& call) {
-    if (!quick_long_beside_small(call)) return false;
-    NodeRef k = noderef_from_cstr("K");
-    call.node = k.node;
-    k.node = nullptr;
-    return true;
+    return quick_long_beside_small(call) && quick_answer(call, noderef_from_cstr("K"));
 }
 
 NodeRef builtin_same(BuiltinCall&& args) {
