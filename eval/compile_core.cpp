@@ -19,12 +19,6 @@
 
 u8 core_lead_byte(const Node* n) { return node_is_leaf(n) ? leaf_bytes(n)[0] : 0; }
 
-bool core_leaf_is(const Node* n, u8 c) {
-    if (!node_is_leaf(n) || node_tag(n) == TAG_DATA) return false;  // a data text stays data, whatever its bytes became
-    const u8* bytes = leaf_bytes(n);
-    return bytes[0] == c && bytes[1] == 0;
-}
-
 u8 core_letter(const Node* n) {
     if (!node_is_leaf(n)) return 0;
     u8 c = leaf_bytes(n)[0];

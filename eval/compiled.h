@@ -458,8 +458,13 @@ struct Run {
 u8 core_lead_byte(const Node* n);
 // Whether n is a one-byte leaf naming one of the prelude's lazy heads.
 bool core_lazy_leaf(const Node* n);
-// A leaf whose whole text is the one byte c.
-bool core_leaf_is(const Node* n, u8 c);
+// A leaf whose whole text is the one byte c, and no data text whose bytes
+// were written over: a data text stays data, whatever its bytes became.
+inline bool core_leaf_is(const Node* n, u8 c) {
+    if (!node_is_leaf(n)) return false;
+    const u8* bytes = leaf_bytes(n);
+    return bytes[0] == c && bytes[1] == 0 && node_tag(n) != TAG_DATA;
+}
 // The letter of a leaf that is one letter a..z, else 0.
 u8 core_letter(const Node* n);
 // ((\ x) body): the binder's letter (0 when it is no single letter), body.

@@ -79,11 +79,10 @@ bool tag_is_lazy_head_byte(u8 c);
 // The free-variable mask of a tagged node (bit i for the letter 'a' + i): 0
 // for digit, '[', vector and line-mark leaves and for data pairs, else aux.
 inline u64 node_free_mask(const Node* n) {
-    if (node_tag(n) == TAG_DATA) return 0;  // a data text keeps its length there, whatever its bytes became
     if (node_is_leaf(n)) {
         u8 c = leaf_bytes(n)[0];
         if ((c >= '0' && c <= '9') || c == '[' || c == 0x0A || c == '`') return 0;  // aux is no mask there
-        return node_aux(n);
     }
-    return node_aux(n);
+    // A data text keeps its length in aux, whatever its bytes became.
+    return node_tag(n) == TAG_DATA ? 0 : node_aux(n);
 }
