@@ -307,12 +307,14 @@ struct Generator {
     }
 
     std::string literal() {
-        switch (rnd.below(10)) {
+        switch (rnd.below(12)) {
         case 0: return "0";
         case 1: return "0" + std::to_string(1 + rnd.below(30));  // negative
         case 2: return "123456789012345678901234567890";
         case 3: return "4294967296";
         case 4: return "09223372036854775808";
+        case 5: return "999999999999999999";  // the largest small integer, and past it
+        case 6: return rnd.chance(50) ? "1000000000000000000" : "01000000000000000000";
         default: return std::to_string(rnd.below(60));
         }
     }
