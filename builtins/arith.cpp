@@ -581,21 +581,51 @@ NodeRef arith_frame(BuiltinCall&& args, const ArithSpec& spec) {
     return frame_mixed(spec, std::move(a), std::move(b), ka, kb);
 }
 
+// The short ways of the arithmetic builtins on two small integers: false
+// where there is none (a product past 64 bits, a zero divisor), and the
+// integer kernel answers.
+static bool small_plus(i64 a, i64 b, i64* r) {
+    *r = a + b;
+    return true;
+}
+
+static bool small_dash(i64 a, i64 b, i64* r) {
+    *r = a - b;
+    return true;
+}
+
+static bool small_mult(i64 a, i64 b, i64* r) { return !__builtin_mul_overflow(a, b, r); }
+
+static bool small_over(i64 a, i64 b, i64* r) {
+    if (b == 0) return false;
+    *r = a / b;
+    if (a % b != 0 && (a < 0) != (b < 0)) --*r;  // toward minus infinity
+    return true;
+}
+
+static bool small_cent(i64 a, i64 b, i64* r) {
+    if (b == 0) return false;
+    i64 m = b < 0 ? -b : b;
+    *r = (a < 0 ? -a : a) % m;
+    if (*r != 0 && (a < 0) != (b < 0)) *r = m - *r;
+    return true;
+}
+
 NodeRef builtin_plus(BuiltinCall&& args) {
-    i64 a = 0, b = 0;
-    if (small_pair(args, &a, &b)) return call_integer(args, a + b);
+    i64 a = 0, b = 0, r = 0;
+    if (small_pair(args, &a, &b) && small_plus(a, b, &r)) return call_integer(args, r);
     return arith_frame(std::move(args), PLUS_SPEC);
 }
 
 NodeRef builtin_dash(BuiltinCall&& args) {
-    i64 a = 0, b = 0;
-    if (small_pair(args, &a, &b)) return call_integer(args, a - b);
+    i64 a = 0, b = 0, r = 0;
+    if (small_pair(args, &a, &b) && small_dash(a, b, &r)) return call_integer(args, r);
     return arith_frame(std::move(args), DASH_SPEC);
 }
 
 NodeRef builtin_mult(BuiltinCall&& args) {
-    i64 a = 0, b = 0, product = 0;
-    if (small_pair(args, &a, &b) && !__builtin_mul_overflow(a, b, &product)) return call_integer(args, product);
+    i64 a = 0, b = 0, r = 0;
+    if (small_pair(args, &a, &b) && small_mult(a, b, &r)) return call_integer(args, r);
     return arith_frame_bounded(std::move(args), MULT_SPEC);
 }
 
@@ -623,29 +653,38 @@ static bool quick_integer(const BuiltinQuick& call, int k, NodeRef* out) {
     return true;
 }
 
-// The hint kernel of spec on two integers, not both small (a builtin's own
-// short way takes those), as arith_frame reaches it for them.
-static bool integer_quick(BuiltinQuick& call, const ArithSpec& spec) {
-    if (call.nodes[0] == nullptr && call.nodes[1] == nullptr) return false;
+// A builtin's answer on two integers: on two small ones its short way,
+// small, with the result small or its digit leaf as call_integer gives it
+// (false where it has none); on others the hint kernel of spec, as
+// arith_frame reaches it for them.
+static bool integer_quick(BuiltinQuick& call, const ArithSpec& spec, bool (*small)(i64, i64, i64*)) {
+    i64 x = 0, y = 0, r = 0;
+    if (quick_small(call, 0, &x) && quick_small(call, 1, &y)) {
+        if (!small(x, y, &r)) return false;
+        if (r < -CALL_SMALL_LIMIT || r > CALL_SMALL_LIMIT) return quick_answer(call, integer_make_leaf(r));
+        call.node = nullptr;
+        call.small = r;
+        return true;
+    }
     NodeRef a(nullptr), b(nullptr);
     if (!quick_integer(call, 0, &a) || !quick_integer(call, 1, &b)) return false;
     return quick_answer(call, apply_or_z(spec.hint_op, std::move(a), std::move(b)));
 }
 
-bool dash_quick(BuiltinQuick& call) { return integer_quick(call, DASH_SPEC); }
+bool dash_quick(BuiltinQuick& call) { return integer_quick(call, DASH_SPEC, small_dash); }
 
-bool cent_quick(BuiltinQuick& call) { return integer_quick(call, CENT_SPEC); }
+bool cent_quick(BuiltinQuick& call) { return integer_quick(call, CENT_SPEC, small_cent); }
 
 bool mult_quick(BuiltinQuick& call) {
     try {
-        return integer_quick(call, MULT_SPEC);
+        return integer_quick(call, MULT_SPEC, small_mult);
     } catch (const std::bad_alloc&) {  // as arith_frame_bounded answers
         return quick_answer(call, bridge_error());
     }
 }
 
 bool plus_quick(BuiltinQuick& call) {
-    if (integer_quick(call, PLUS_SPEC)) return true;
+    if (integer_quick(call, PLUS_SPEC, small_plus)) return true;
     u8 first = 0;
     const Node* b = call.nodes[1];
     if (call.nodes[0] == nullptr || !node_is_leaf(call.nodes[0])) return false;
@@ -669,7 +708,7 @@ bool plus_quick(BuiltinQuick& call) {
 }
 
 bool over_quick(BuiltinQuick& call) {
-    if (integer_quick(call, OVER_SPEC)) return true;
+    if (integer_quick(call, OVER_SPEC, small_over)) return true;
     u8 first = 0;
     const Node* a = call.nodes[0];
     if (a == nullptr || call.nodes[1] != nullptr || !node_is_leaf(a) || leaf_bytes(a)[0] != 0x0A ||
@@ -682,22 +721,14 @@ bool over_quick(BuiltinQuick& call) {
 }
 
 NodeRef builtin_over(BuiltinCall&& args) {
-    i64 a = 0, b = 0;
-    if (small_pair(args, &a, &b) && b != 0) {
-        i64 q = a / b;
-        if (a % b != 0 && (a < 0) != (b < 0)) --q;  // toward minus infinity
-        return call_integer(args, q);
-    }
+    i64 a = 0, b = 0, r = 0;
+    if (small_pair(args, &a, &b) && small_over(a, b, &r)) return call_integer(args, r);
     return arith_frame(std::move(args), OVER_SPEC);
 }
 
 NodeRef builtin_cent(BuiltinCall&& args) {
-    i64 a = 0, b = 0;
-    if (small_pair(args, &a, &b) && b != 0) {
-        i64 r = (a < 0 ? -a : a) % (b < 0 ? -b : b);
-        if (r != 0 && (a < 0) != (b < 0)) r = (b < 0 ? -b : b) - r;
-        return call_integer(args, r);
-    }
+    i64 a = 0, b = 0, r = 0;
+    if (small_pair(args, &a, &b) && small_cent(a, b, &r)) return call_integer(args, r);
     return arith_frame(std::move(args), CENT_SPEC);
 }
 

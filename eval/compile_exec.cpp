@@ -1153,7 +1153,8 @@ private:
         Value head = pop();
         if (view.builtin != nullptr && view.stored == 0) {
             value_release(head);
-            if (!call_values(*view.builtin, n, final)) return Step::ABORTED;
+            bool quick = view.builtin->quick != nullptr && quick_call(*view.builtin, n);
+            if (!quick && !call_values(*view.builtin, n, final)) return Step::ABORTED;
             return tail ? do_return(final) : Step::GO_ON;
         }
         if (view.builtin != nullptr) {

@@ -181,6 +181,13 @@ TEST_F(QuickWays, AnswerAsTheBuiltinsDo) {
         {"plus", {node(digits), node(digits)}}, {"same", {node(big), small(0)}},
         {"same", {small(-1), node(negative)}}, {"same", {node(digits), small(3)}},
         {"diff", {node(big), small(12)}},      {"diff", {node(fraction), small(0)}},
+        {"plus", {node(digits), small(4)}},    {"dash", {small(-5), node(digits)}},
+        {"mult", {small(999999999999999999), small(999999999999999999)}},
+        {"mult", {small(999999999), small(-999999999)}},
+        {"plus", {small(999999999999999999), small(1)}},
+        {"over", {small(-7), small(2)}},       {"over", {small(7), small(0)}},
+        {"cent", {small(-7), small(2)}},       {"cent", {small(7), small(-2)}},
+        {"cent", {small(7), small(0)}},        {"over", {node(digits), small(-2)}},
     };
     for (const Case& c : cases) {
         const BuiltinEntry& entry = builtin_registry().find(string_from_cstr(c.name))->second;
