@@ -40,6 +40,20 @@ Outcome run_on(const std::string& program, RunEngine engine) {
     return o;
 }
 
+// Runs program's main on 0 on the term machine, then as compiled code:
+// the compiled value must be the machine's and no term handed to it. The
+// compiled run's counts.
+CompileCounts run_compiled_as_machine(const std::string& program) {
+    eval_load(program);
+    std::string expected = eval_print(machine_evaluate(node_make_app(eval_def(""), integer_make_leaf(0))));
+    eval_load(program);
+    CompileCounts counts;
+    NodeRef value = compile_evaluate_main(run_result(), integer_make_leaf(0), &counts);
+    EXPECT_EQ(eval_print(value), expected) << program;
+    EXPECT_EQ(counts.handoffs, 0u) << program;
+    return counts;
+}
+
 const char* const PROGRAMS[] = {
     // Calls, arithmetic, choices, tail calls.
     "a\\fib 15,fib\\n\\n<2?n?fib(n+01)+fib(n+02)",
@@ -391,15 +405,7 @@ TEST_F(CompileTest, WrappedNamesAndDataHeadsRunCompiled) {
         "a\\(5 K) 7 8",
         "a\\lisp([ab] (x\\y\\z\\z) 1 2)",
     };
-    for (const char* program : programs) {
-        eval_load(program);
-        std::string expected = eval_print(machine_evaluate(node_make_app(eval_def(""), integer_make_leaf(0))));
-        eval_load(program);
-        CompileCounts counts;
-        NodeRef value = compile_evaluate_main(run_result(), integer_make_leaf(0), &counts);
-        EXPECT_EQ(eval_print(value), expected) << program;
-        EXPECT_EQ(counts.handoffs, 0u) << program;
-    }
+    for (const char* program : programs) run_compiled_as_machine(program);
 }
 
 // Recursions through a truth that a function of the program returns,
@@ -431,14 +437,7 @@ TEST_F(CompileTest, RecursionsThroughTruthsRunCompiled) {
         for (int i = 0; i < 2; ++i) {
             std::string text = program;
             text.replace(text.find('N'), 1, i == 0 ? "100" : "300");
-            eval_load(text);
-            std::string expected = eval_print(machine_evaluate(node_make_app(eval_def(""), integer_make_leaf(0))));
-            eval_load(text);
-            CompileCounts counts;
-            NodeRef value = compile_evaluate_main(run_result(), integer_make_leaf(0), &counts);
-            EXPECT_EQ(eval_print(value), expected) << text;
-            EXPECT_EQ(counts.handoffs, 0u) << text;
-            blocks[i] = counts.blocks;
+            blocks[i] = run_compiled_as_machine(text).blocks;
         }
         EXPECT_EQ(blocks[0], blocks[1]) << program;
     }
