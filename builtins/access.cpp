@@ -59,7 +59,7 @@ void access_post_area(const NodeRef& t, AccessArea* out) {
 void access_leaf_area(const NodeRef& t, AccessArea* out) {
     out->bytes = leaf_bytes(t.node) + 1;
     out->length = std::max<i64>(leaf_node_byte_length(t.node) - 1, 0);
-    u8 first = leaf_bytes(t.node)[0];
+    u8 first = leaf_head(t.node)[0];
     if (first == 0x0A) out->writable = false;
     if (first == '(') {
         i64 payload;

@@ -529,8 +529,10 @@ bool arith_small_integer(const Node* t, i64* out) {
     if (integer_kept_value(t, out)) return true;
     // A digit leaf records its length, which also tells a text holding a NUL
     // byte (whose recorded length is longer than its digits).
-    const u8* text = leaf_bytes(t);
+    // Past 18 digits nothing more is read: an integer's digits may be
+    // unwritten there (see leaf_head).
     u64 n = node_aux(t);
+    const u8* text = leaf_head(t);
     bool negative = text[0] == '0' && n > 1;
     if (negative && text[1] == '0') return false;  // "00..." is a numb
     const u8* digits = negative ? text + 1 : text;
@@ -634,7 +636,7 @@ NodeRef builtin_mult(BuiltinCall&& args) {
 static NodeRef quick_taken_leaf(BuiltinQuick& call, u8* first) {
     Node* a = const_cast<Node*>(call.nodes[0]);
     if (a == nullptr || !node_is_leaf(a) || !quick_argument_alone(call, 0)) return NodeRef(nullptr);
-    *first = leaf_bytes(a)[0];
+    *first = leaf_head(a)[0];
     return NodeRef(a);
 }
 
@@ -688,9 +690,9 @@ bool plus_quick(BuiltinQuick& call) {
     u8 first = 0;
     const Node* b = call.nodes[1];
     if (call.nodes[0] == nullptr || !node_is_leaf(call.nodes[0])) return false;
-    u8 lead = leaf_bytes(call.nodes[0])[0];
+    u8 lead = leaf_head(call.nodes[0])[0];
     if (lead != '(' && lead != '[') return false;
-    if (b != nullptr && (!node_is_leaf(b) || (leaf_bytes(b)[0] != '[' && (leaf_bytes(b)[0] != '(' || lead == '['))))
+    if (b != nullptr && (!node_is_leaf(b) || (leaf_head(b)[0] != '[' && (leaf_head(b)[0] != '(' || lead == '['))))
         return false;  // a text leaf grows by a small integer or by a text leaf it may take
     NodeRef a = quick_taken_leaf(call, &first);
     if (a.node == nullptr) return false;
@@ -711,7 +713,7 @@ bool over_quick(BuiltinQuick& call) {
     if (integer_quick(call, OVER_SPEC, small_over)) return true;
     u8 first = 0;
     const Node* a = call.nodes[0];
-    if (a == nullptr || call.nodes[1] != nullptr || !node_is_leaf(a) || leaf_bytes(a)[0] != 0x0A ||
+    if (a == nullptr || call.nodes[1] != nullptr || !node_is_leaf(a) || leaf_head(a)[0] != 0x0A ||
         node_aux(a) >= CRAY_COUNT_MAX)
         return false;
     NodeRef taken = quick_taken_leaf(call, &first);

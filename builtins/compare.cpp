@@ -41,13 +41,18 @@ NodeRef builtin_gteq(BuiltinCall&& args) {
 
 // Whether a quick call holds a small integer and a hint leaf whose
 // magnitude starts with a digit 1 to 9 and is longer than any small one's:
-// two numbers that differ, as same reads any two such leaves by length.
+// two numbers that differ, as same reads any two such leaves by length
+// (compare_long_integer_leaf).
 static bool quick_long_beside_small(const BuiltinQuick& call) {
     const Node* n = call.nodes[0] != nullptr ? call.nodes[1] == nullptr ? call.nodes[0] : nullptr : call.nodes[1];
-    if (n == nullptr || !node_is_leaf(n)) return false;
+    return n != nullptr && compare_long_integer_leaf(n);
+}
+
+bool compare_long_integer_leaf(const Node* n) {
+    if (!node_is_leaf(n)) return false;
     NodeRef v = noderef_wrap(const_cast<Node*>(n));
     if (value_kind(noderef_copy(v)) != VALUE_KIND_HINT || !integer_is_readable(v)) return false;
-    const u8* p = leaf_bytes(n);
+    const u8* p = leaf_head(n);
     i64 sign = p[0] == '0' ? 1 : 0;
     return leaf_counted_length(n) - sign > 18 && p[sign] >= '1' && p[sign] <= '9';  // a small one has at most 18
 }

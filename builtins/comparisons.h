@@ -19,6 +19,9 @@ NodeRef builtin_same(BuiltinCall&& args);
 // more digits than any small one has, which it cannot equal.
 bool same_quick(BuiltinQuick& call);
 bool diff_quick(BuiltinQuick& call);
+// Whether n is an integer leaf of more digits than any small integer has
+// (same and diff tell it from every small one without reading it).
+bool compare_long_integer_leaf(const Node* n);
 // K when a differs from b; the same node never differs.
 NodeRef builtin_diff(BuiltinCall&& args);
 // The term order of a and b as an integer: "1" when a sorts first, "0" when

@@ -137,7 +137,7 @@ NodeRef builtin_wave(BuiltinCall&& args) {
 bool rank_quick(BuiltinQuick& call) {
     const Node* a = call.nodes[0];
     if (a == nullptr || !node_is_leaf(a)) return false;
-    switch (leaf_bytes(a)[0]) {
+    switch (leaf_head(a)[0]) {
         case 0x0A: call.small = i64(node_aux(a)); break;
         case '(': post_node_payload(a, &call.small); break;
         case '[': call.small = zits_content_length(a); break;

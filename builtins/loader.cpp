@@ -223,12 +223,12 @@ bool loader_mark_uses_undefined(LoaderCall& call, const NodeRef& body, RtString&
         const Node* n = v.node;
         if (!node_is_leaf(n)) {
             const Node* left = pair_left(n);
-            bool mark = node_is_leaf(left) && leaf_bytes(left)[0] == LINE_MARKER;
+            bool mark = node_is_leaf(left) && leaf_head(left)[0] == LINE_MARKER;
             pending.push({pair_right(n), v.in_mark || mark});
             pending.push({left, v.in_mark});
             continue;
         }
-        if (!v.in_mark || leaf_bytes(n)[0] == 0) continue;
+        if (!v.in_mark || leaf_head(n)[0] == 0) continue;
         RtString name = leaf_node_text(n);
         if (call.unit.find(name) == call.unit.end() || is_defined(name)) continue;
         if (!found || string_less(name, first)) first = std::move(name);

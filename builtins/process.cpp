@@ -34,7 +34,7 @@ NodeRef builtin_abort(BuiltinCall&& args) {
 NodeRef builtin_assert(BuiltinCall&& args) {
     NodeRef b = call_argument(args, 0, 1);
     call_release(args);
-    u8 first = node_is_leaf(b.node) ? leaf_bytes(b.node)[0] : 0;
+    u8 first = node_is_leaf(b.node) ? leaf_head(b.node)[0] : 0;
     if (first == 'K') return bridge_unit();
     if (first != 'H') return bridge_error();
     boolean_require(std::move(b));

@@ -171,7 +171,7 @@ static NodeRef look_real(const NodeRef& v, i64 i) {
 static const Node* view_array_argument(const BuiltinCall& args, int k, int n) {
     i64 small = 0;
     const Node* held = call_peek(args, k, n, &small);
-    return held != nullptr && node_is_leaf(held) && leaf_bytes(held)[0] == 0x0A ? held : nullptr;
+    return held != nullptr && node_is_leaf(held) && leaf_head(held)[0] == 0x0A ? held : nullptr;
 }
 
 NodeRef builtin_look(BuiltinCall&& args) {
@@ -196,7 +196,7 @@ NodeRef builtin_look(BuiltinCall&& args) {
 // lie; false for any other value.
 static bool view_leaf_bytes(const Node* v, u8** bytes, i64* length) {
     if (!node_is_leaf(v)) return false;
-    switch (leaf_bytes(v)[0]) {
+    switch (leaf_head(v)[0]) {
         case '(':
             *bytes = const_cast<u8*>(post_node_payload(v, length));
             return true;
@@ -212,7 +212,7 @@ static bool view_leaf_bytes(const Node* v, u8** bytes, i64* length) {
     }
 }
 
-static bool view_is_array(const Node* v) { return node_is_leaf(v) && leaf_bytes(v)[0] == 0x0A; }
+static bool view_is_array(const Node* v) { return node_is_leaf(v) && leaf_head(v)[0] == 0x0A; }
 
 bool look_quick(BuiltinQuick& call) {
     const Node* v = call.nodes[0];
@@ -357,7 +357,7 @@ bool cork_quick(BuiltinQuick& call) {
         if (!quick_small(call, 2, &value) || !view_leaf_bytes(v, &bytes, &length) || !view_index_bounded(length, &i))
             return false;
         u8 b = u8(value);
-        if (leaf_bytes(v)[0] == '[' && (view_is_bracket(b) || view_is_bracket(bytes[i]))) return false;
+        if (leaf_head(v)[0] == '[' && (view_is_bracket(b) || view_is_bracket(bytes[i]))) return false;
         bytes[i] = b;
     }
     node_retain(v);

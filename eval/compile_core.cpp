@@ -17,12 +17,12 @@
 // Reading terms
 // ---------------------------------------------------------------------------
 
-u8 core_lead_byte(const Node* n) { return node_is_leaf(n) ? leaf_bytes(n)[0] : 0; }
+u8 core_lead_byte(const Node* n) { return node_is_leaf(n) ? leaf_head(n)[0] : 0; }
 
 u8 core_letter(const Node* n) {
     if (!node_is_leaf(n)) return 0;
-    u8 c = leaf_bytes(n)[0];
-    return c >= 'a' && c <= 'z' && leaf_bytes(n)[1] == 0 ? c : 0;
+    u8 c = leaf_head(n)[0];
+    return c >= 'a' && c <= 'z' && leaf_head(n)[1] == 0 ? c : 0;
 }
 
 bool core_lambda_parts(const Node* t, u8* letter, const Node** body) {
@@ -75,13 +75,13 @@ namespace {
 // Leaves whose text is data (numbers, texts, reals, byte strings, vectors):
 // no name, and holes, not part of a skeleton.
 bool is_data_leaf(const Node* n) {
-    u8 c = leaf_bytes(n)[0];
+    u8 c = leaf_head(n)[0];
     return (c >= '0' && c <= '9') || c == '[' || c == '(' || c == ' ' || c == 0x0A || c == 0;
 }
 
 }  // namespace
 
-bool core_lazy_leaf(const Node* n) { return tag_is_lazy_head_byte(core_lead_byte(n)) && leaf_bytes(n)[1] == 0; }
+bool core_lazy_leaf(const Node* n) { return tag_is_lazy_head_byte(core_lead_byte(n)) && leaf_head(n)[1] == 0; }
 
 const NameMeaning& core_name_of(Run& run, const Node* n) {
     static const NameMeaning NOTHING;

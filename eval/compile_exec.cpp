@@ -20,6 +20,7 @@
 #include "arithmetic.h"
 #include "binders.h"
 #include "compile.h"
+#include "comparisons.h"
 #include "compiled.h"
 #include "errno_guard.h"
 #include "globals.h"
@@ -27,6 +28,7 @@
 #include "fail.h"
 #include "integer.h"
 #include "stack.h"
+#include "registry.h"
 #include "tables.h"
 #include "tag.h"
 
@@ -181,6 +183,14 @@ inline Value checked(Value v) {
     VORN_ASSERT(v.bits != UNSET_LOCAL.bits);
 #endif
     return v;
+}
+
+// Whether a comparison of a and b is same or diff of a small integer and
+// a longer integer leaf: numbers that differ.
+bool long_beside_small(Arith kind, Value a, Value b) {
+    if (kind != Arith::SAME && kind != Arith::DIFF) return false;
+    Node* n = (a.bits & 1) ? value_node(b) : (b.bits & 1) ? value_node(a) : nullptr;
+    return n != nullptr && compare_long_integer_leaf(n);
 }
 
 bool small_of(Value v, i64* out) {
@@ -587,7 +597,7 @@ private:
     static int truth_of(Value v) {
         Node* n = value_node(v);
         if (n == nullptr || !node_is_leaf(n) || node_tag(n) == TAG_DATA) return -1;
-        const u8* text = leaf_bytes(n);
+        const u8* text = leaf_head(n);
         if (text[1] != 0) return -1;
         return text[0] == 'K' ? 1 : text[0] == 'H' ? 0 : -1;
     }
@@ -619,6 +629,7 @@ private:
             }
             q.box = box_for_builtin;
             q.context = &run_;
+            builtin_texts_settle(entry);
             if (!closure && entry.quick(q)) {
                 release_untaken(q, args, 2);
                 return q.node != nullptr ? NodeRef(q.node) : NodeRef(small_box(q.small));
@@ -856,7 +867,7 @@ private:
             // A leaf tagged data stays data when applied, as on the machine,
             // whatever bytes were written over its text since.
             if (node_tag(v) == TAG_DATA) return view;
-            const u8* text = leaf_bytes(v);
+            const u8* text = leaf_head(v);
             if (text[1] == 0 && m.truth) {
                 if (text[0] == 'K') return view.kind = HeadView::TRUE, view;
                 if (text[0] == 'H') return view.kind = HeadView::FALSE, view;
@@ -876,7 +887,7 @@ private:
         Node* args[MAX_ARGS];
         int n = 0;
         if (!spine_of(v, &head, args, &n) || !node_is_leaf(head)) return view;
-        const u8* text = leaf_bytes(head);
+        const u8* text = leaf_head(head);
         if (text[1] == 0) {
             if (text[0] == 'J' && n == 2 && m.lists) return view.kind = HeadView::CELL, view.a = args[0], view.b = args[1], view;
             if (text[0] == 'V' && n == 2 && m.lists) return view.kind = HeadView::PAIR, view.a = args[0], view.b = args[1], view;
@@ -1163,6 +1174,7 @@ private:
             // shares the pair that applies the name to its first argument,
             // which decides the in-place writes (see call_argument_alone).
             NodeRef app = spine(box(head), n);
+            builtin_texts_settle(*view.builtin);
             FailBuiltinRunning running(view.builtin->name);
             NodeRef r = view.builtin->fn(std::move(app));
             node_compute_tag(r.node);
@@ -1398,7 +1410,7 @@ private:
                 if (view.remaining > n) return strict_path(site, base, final);
                 Value held[MAX_ARGS];
                 int m = view.stored > 0 ? stored_arguments(head, held) : 0;
-                u8 byte = leaf_bytes(view.head_leaf)[0];
+                u8 byte = leaf_head(view.head_leaf)[0];
                 return take_block(site, {BlockPath::LAZY, m, nullptr, byte}, base, held, m, false, final);
             }
             case HeadView::OTHER:
@@ -1604,6 +1616,7 @@ private:
         call.box = box_for_builtin;
         call.context = &run_;
         call.small_result = small;
+        builtin_texts_settle(entry);
         FailBuiltinRunning running(entry.name);
         return entry.fn(std::move(call));
     }
@@ -1622,6 +1635,7 @@ private:
         }
         q.box = box_for_builtin;
         q.context = &run_;
+        builtin_texts_settle(entry);
         if (!entry.quick(q)) return false;
         release_untaken(q, &values_[first], n);
         values_.resize(first);
@@ -1667,6 +1681,7 @@ private:
         q.box = box_for_builtin;
         q.context = &run_;
         bool closure = value_closure(a) != nullptr || value_closure(b) != nullptr || value_closure(third) != nullptr;
+        builtin_texts_settle(*in.builtin);
         if (!closure && in.builtin->quick(q)) {
             done_quick(in.x, a, q.nodes[0] == nullptr, base);
             if (in.c >= 2) done_quick(in.y, b, q.nodes[1] == nullptr, base);
@@ -1826,6 +1841,12 @@ private:
                     done(in->x, a, base);
                     done(in->y, b, base);
                     if (!r) pc = in->b;
+                    VORN_NEXT();
+                }
+                if (long_beside_small(in->kind, a, b)) {  // a number against a longer one
+                    done(in->x, a, base);
+                    done(in->y, b, base);
+                    if (in->kind == Arith::SAME) pc = in->b;
                     VORN_NEXT();
                 }
                 int truth = -1;

@@ -462,7 +462,7 @@ bool core_lazy_leaf(const Node* n);
 // were written over: a data text stays data, whatever its bytes became.
 inline bool core_leaf_is(const Node* n, u8 c) {
     if (!node_is_leaf(n)) return false;
-    const u8* bytes = leaf_bytes(n);
+    const u8* bytes = leaf_head(n);
     return bytes[0] == c && bytes[1] == 0 && node_tag(n) != TAG_DATA;
 }
 // The letter of a leaf that is one letter a..z, else 0.

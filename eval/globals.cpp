@@ -22,7 +22,7 @@ enum InstanceOp : u8 { VISIT, BUILD_PAIR, BUILD_LAMBDA, BUILD_BRACE, SHARE, ARGU
 
 // The letter a brace binder's variable binds, by its first byte, as a bit.
 uint32_t brace_letter_bit(const Node* v) {
-    u8 c = node_is_leaf(v) ? leaf_bytes(v)[0] : 0;
+    u8 c = node_is_leaf(v) ? leaf_head(v)[0] : 0;
     return c >= 'a' && c <= 'z' ? uint32_t(1) << (c - 'a') : 0;
 }
 
@@ -57,7 +57,7 @@ void plan_walk(const Node* body, uint32_t active, const u8* index, std::vector<I
             continue;
         }
         if (node_is_leaf(n)) {  // only a letter has its own bit
-            emit(PlanOp{ARGUMENT, index[leaf_bytes(n)[0] - 'a'], nullptr});
+            emit(PlanOp{ARGUMENT, index[leaf_head(n)[0] - 'a'], nullptr});
             continue;
         }
         // A pair whose left child is a leaf is no binder.
@@ -149,7 +149,7 @@ const DefinitionPlan* definition_plan(Node* definition, GlobalsWork& work) {
     while (node_binder_kind(body) == 'u') {
         VORN_ASSERT(k < MAX_BINDERS);
         const Node* v = pair_right(pair_left(body));
-        letters[k++] = node_is_leaf(v) ? leaf_bytes(v)[0] : 0;
+        letters[k++] = node_is_leaf(v) ? leaf_head(v)[0] : 0;
         body = pair_right(body);
     }
     u8 index[26] = {};
@@ -208,7 +208,7 @@ Contractum global_name_contract(const Node* head, DefsMap::iterator entry, Node*
     LeafKey key(head);
     const RtString& name = key.text();
     NodeRef d = entry->second;
-    if (node_is_leaf(d.node) && leaf_bytes(d.node)[0] == ')') return {marked_name(")", name), true};
+    if (node_is_leaf(d.node) && leaf_head(d.node)[0] == ')') return {marked_name(")", name), true};
     if (node_is_value(d.node)) return {std::move(d), false};
     if (name_is_wrapped(name)) return {std::move(d), false};  // computed again at every use
 

@@ -57,7 +57,7 @@ bool is_stub(const Node* d) {
     while (!node_is_leaf(d) && !node_is_leaf(pair_left(d)) && node_is_leaf(pair_left(pair_left(d))) &&
            leaf_bytes(pair_left(pair_left(d)))[0] == '\\' && node_is_leaf(pair_right(pair_left(d))))
         d = pair_right(d);
-    return node_is_leaf(d) && leaf_bytes(d)[0] == 'Z' && leaf_bytes(d)[1] == 0;
+    return node_is_leaf(d) && leaf_head(d)[0] == 'Z' && leaf_head(d)[1] == 0;
 }
 
 }  // namespace

@@ -86,13 +86,13 @@ NodeRef head_real_apply(NodeRef h, NodeRef g) {
 bool head_is_data(const Node* h) {
     if (node_tag(h) == TAG_DATA) return true;  // a data text, whatever its bytes became
     if (!node_is_leaf(h)) return false;
-    u8 c = leaf_bytes(h)[0];
+    u8 c = leaf_head(h)[0];
     return c == '\n' || (c >= '0' && c <= '9') || c == '[' || c == '(' || c == ' ';
 }
 
 NodeRef head_data_apply(NodeRef h, NodeRef a1) {
     if (!node_is_leaf(h.node) || node_tag(h.node) == TAG_DATA) return head_zits_apply(std::move(h), std::move(a1));
-    switch (leaf_bytes(h.node)[0]) {
+    switch (leaf_head(h.node)[0]) {
         case '[': return head_zits_apply(std::move(h), std::move(a1));
         case '\n': return head_vector_apply(std::move(h), std::move(a1));
         case '(': return head_post_apply(std::move(h));

@@ -182,12 +182,12 @@ bool tag_is_value(unsigned tag) {
 }
 
 u8 lead_byte(const Node* n) {
-    return node_is_leaf(n) ? leaf_bytes(n)[0] : 0;
+    return node_is_leaf(n) ? leaf_head(n)[0] : 0;
 }
 
 // True for a leaf whose whole text is the one byte c.
 bool leaf_is_char(const Node* n, u8 c) {
-    return node_is_leaf(n) && leaf_bytes(n)[0] == c && leaf_bytes(n)[1] == 0;
+    return node_is_leaf(n) && leaf_head(n)[0] == c && leaf_head(n)[1] == 0;
 }
 
 NodeRef new_leaf(const char* text) {
@@ -437,7 +437,7 @@ bool is_reversed_application(const Node* d) {
     const Node* y = pair_right(pair_left(inner));
     const Node* body = pair_right(inner);
     if (!node_is_leaf(x) || !node_is_leaf(y) || node_is_leaf(body)) return false;
-    u8 a = leaf_bytes(x)[0], b = leaf_bytes(y)[0];
+    u8 a = leaf_head(x)[0], b = leaf_head(y)[0];
     if (a < 'a' || a > 'z' || b < 'a' || b > 'z' || a == b) return false;
     return leaf_is_char(x, a) && leaf_is_char(y, b) && leaf_is_char(pair_left(body), b) &&
            leaf_is_char(pair_right(body), a);
@@ -448,7 +448,7 @@ bool is_identity(const Node* d) {
     if (node_binder_kind(d) != 'u') return false;
     const Node* x = pair_right(pair_left(d));
     if (!node_is_leaf(x)) return false;
-    u8 a = leaf_bytes(x)[0];
+    u8 a = leaf_head(x)[0];
     return a >= 'a' && a <= 'z' && leaf_is_char(x, a) && leaf_is_char(pair_right(d), a);
 }
 
@@ -552,6 +552,7 @@ private:
 // and road, see contract_focus).
 Contractum contract_builtin(const BuiltinEntry& entry, const NodeRef& focus) {
     VORN_ASSERT(entry.fn != nullptr);
+    builtin_texts_settle(entry);
     FailBuiltinRunning running(entry.name);
     NodeRef r = entry.fn(noderef_copy(focus));
     bool abort = machine_result_aborts(r.node);
@@ -626,6 +627,7 @@ Contractum contract_focus(MachineContext& context, Frames& frames, NodeRef& focu
             // loads the rest of itself would otherwise be kept at every
             // level of the nesting for as long as the innermost one runs.
             BuiltinFn fn = named->builtin->fn;
+            builtin_texts_settle(*named->builtin);
             args.clear();
             head = nullptr;
             FailBuiltinRunning running(named->builtin->name);
@@ -755,8 +757,8 @@ bool apply_lambda_chain(MachineContext& context, NodeRef& focus) {
     const Node* body = h;
     for (; j < n && is_lambda(body); ++j, body = pair_right(body)) {
         const Node* v = pair_right(pair_left(body));
-        if (!node_is_leaf(v) || leaf_bytes(v)[1] != 0) return false;
-        letters[j] = leaf_bytes(v)[0];
+        if (!node_is_leaf(v) || leaf_head(v)[1] != 0) return false;
+        letters[j] = leaf_head(v)[0];
         if (letters[j] < 'a' || letters[j] > 'z') return false;  // the generic path reports it
         args[j] = spine[n - 1 - j];
         if (!node_is_value(args[j])) return false;  // a lambda's argument is reduced first
@@ -844,7 +846,7 @@ NodeRef machine_loop(MachineContext& context, Frames& frames, NodeRef focus) {
 HeadInfo HeadCache::find(const Node* h) {
     LeafKey key(h);
     HeadInfo info;
-    u8 c = leaf_bytes(h)[0];
+    u8 c = leaf_head(h)[0];
     if (c >= 'a' && c <= 'z') {  // every builtin name starts with a lowercase letter
         BuiltinTable& builtins = builtin_registry();
         auto it = builtins.find(key.text());

@@ -167,21 +167,21 @@ const BuiltinSpec BUILTIN_SPECS[BUILTIN_COUNT] = {
     {"ntohs", 1, builtin_ntohs},
     // Arity 2.
     // language primitives
-    {"cent", 2, builtin_cent, cent_quick},
-    {"cmpr", 2, builtin_cmpr},
+    {"cent", 2, builtin_cent, cent_quick, true},
+    {"cmpr", 2, builtin_cmpr, nullptr, true},
     {"copy", 2, builtin_copy},
-    {"dash", 2, builtin_dash, dash_quick},
-    {"diff", 2, builtin_diff, diff_quick},
-    {"gteq", 2, builtin_gteq},
-    {"less", 2, builtin_less},
+    {"dash", 2, builtin_dash, dash_quick, true},
+    {"diff", 2, builtin_diff, diff_quick, true},
+    {"gteq", 2, builtin_gteq, nullptr, true},
+    {"less", 2, builtin_less, nullptr, true},
     {"look", 2, builtin_look, look_quick},
-    {"mult", 2, builtin_mult, mult_quick},
-    {"over", 2, builtin_over, over_quick},
-    {"plus", 2, builtin_plus, plus_quick},
+    {"mult", 2, builtin_mult, mult_quick, true},
+    {"over", 2, builtin_over, over_quick, true},
+    {"plus", 2, builtin_plus, plus_quick, true},
     {"post", 2, builtin_post},
     {"powa", 2, builtin_powa},
     {"raws", 2, builtin_raws},
-    {"same", 2, builtin_same, same_quick},
+    {"same", 2, builtin_same, same_quick, true},
     // memory accessors
     {"rech", 2, builtin_rech},
     {"reci", 2, builtin_reci},
@@ -319,6 +319,7 @@ BuiltinTable& builtin_registry() {
             entry.fn = spec.fn;
             entry.name = spec.name;
             entry.quick = spec.quick;
+            entry.reads_values = spec.reads_values;
         }
     }
     return builtins;

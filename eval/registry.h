@@ -16,10 +16,18 @@ struct BuiltinSpec {
     u8 arity;
     BuiltinFn fn;
     BuiltinQuickFn quick = nullptr;
+    bool reads_values = false;  // the arithmetic and the order: values alone
 };
 
 // The 255 rows, in the order the registry enters them.
 extern const BuiltinSpec BUILTIN_SPECS[BUILTIN_COUNT];
+
+// Before a builtin or its quick way runs: one that may read or write memory
+// by address, where a program can reach a leaf's bytes without leaf_bytes,
+// finds every text written.
+inline void builtin_texts_settle(const BuiltinEntry& entry) {
+    if (leaf_unwritten_table.count != 0 && !entry.reads_values) leaf_unwritten_settle_all();
+}
 
 // The program-wide table `builtins`, created on first use. Whenever it is
 // found empty, all 255 rows are entered first; a table holding entries is

@@ -23,7 +23,7 @@ DefsMap::iterator main_entry() {
 }
 
 u8 lead_byte(const Node* n) {
-    return node_is_leaf(n) ? leaf_bytes(n)[0] : 0;
+    return node_is_leaf(n) ? leaf_head(n)[0] : 0;
 }
 
 // The program's value counts as its integer result only when it can be read

@@ -14,10 +14,10 @@
 // text bytes, so the second byte can always be read.
 // A data text is no binder's leaf, whatever bytes were written over it.
 static bool leaf_is_exactly(const Node* n, u8 c) {
-    return node_is_leaf(n) && node_tag(n) != TAG_DATA && leaf_bytes(n)[0] == c && leaf_bytes(n)[1] == 0;
+    return node_is_leaf(n) && node_tag(n) != TAG_DATA && leaf_head(n)[0] == c && leaf_head(n)[1] == 0;
 }
 
-static bool leaf_starts_with(const Node* n, u8 c) { return node_is_leaf(n) && leaf_bytes(n)[0] == c; }
+static bool leaf_starts_with(const Node* n, u8 c) { return node_is_leaf(n) && leaf_head(n)[0] == c; }
 
 // The bound-name part of a binder: v of ((\ v) body) or of ((({ v) e) body).
 static const Node* lambda_variable(const Node* t) { return pair_right(pair_left(t)); }
@@ -168,7 +168,7 @@ NameList term_global_names(NodeRef t) {
             continue;
         }
         if (node_is_leaf(n)) {
-            u8 c = leaf_bytes(n)[0];
+            u8 c = leaf_head(n)[0];
             // Binder marks are no names, and neither is an array: its text
             // reads as the one control byte 0x0A, but like a number or a
             // data text it is a value of its own (the byte 0x00 in program

@@ -127,7 +127,7 @@ void backtick_lines_attach(NodeRef term, LineSet& lines) {
             pending.push(pair_left(n));
             continue;
         }
-        if (leaf_bytes(n)[0] != LINE_MARKER) continue;
+        if (leaf_head(n)[0] != LINE_MARKER) continue;
         VORN_ASSERT(!lines.empty());
         node_set_aux(n, u64(*lines.begin()) & (AUX_LIMIT - 1));
         multiset_lines_erase(lines, lines.begin());

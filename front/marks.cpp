@@ -14,7 +14,7 @@
 namespace {
 
 u8 lead_byte(const Node* n) {
-    return node_is_leaf(n) ? leaf_bytes(n)[0] : 0;
+    return node_is_leaf(n) ? leaf_head(n)[0] : 0;
 }
 
 // A mark: a pair whose left child is a leaf beginning with the backquote.

@@ -26,7 +26,7 @@ struct Substitution {
     // the letter is never reached: its mask leaves the letter out.)
     bool enters_brace_body(const Node* binder) const {
         const Node* y = pair_right(pair_left(pair_left(binder)));
-        return !(node_is_leaf(y) && leaf_bytes(y)[0] == letter);
+        return !(node_is_leaf(y) && leaf_head(y)[0] == letter);
     }
     NodeRef binder_head(const Node* head) const { return noderef_wrap(const_cast<Node*>(head)); }
     NodeRef finish(NodeRef pair) const { return pair; }

@@ -72,7 +72,7 @@ NodeRef integer_sum(const NodeRef& a, const NodeRef& b, bool subtract) {
     bool swap = take && dec_compare(p.a.mag, p.b.mag) < 0;
     DecSpan x = swap ? p.b.mag : p.a.mag, y = swap ? p.a.mag : p.b.mag;
     size_t count = dec_sum_digit_count(x, y, take);
-    if (count == 0) return arith_result(p, a, b, value_add(p.a, p.b, subtract));
+    if (count == 0 || count >= INTEGER_UNWRITTEN_MIN) return arith_result(p, a, b, value_add(p.a, p.b, subtract));
     IntValue r;
     r.nonnegative = swap ? b_nonnegative : p.a.nonnegative;
     char* digits;
@@ -95,7 +95,7 @@ NodeRef integer_multiply(NodeRef a, NodeRef b) {
         DecSpan big = a_short ? p.b.mag : p.a.mag;
         uint32_t m = (a_short ? p.a.mag : p.b.mag).limbs[0];
         size_t count = dec_mul_limb_digit_count(big, m);
-        if (count != 0) {
+        if (count != 0 && count < INTEGER_UNWRITTEN_MIN) {
             // By one limb: the digits written in the pass that makes the limbs.
             r.nonnegative = p.a.nonnegative == p.b.nonnegative;
             char* digits;
@@ -116,12 +116,13 @@ NodeRef integer_divide(NodeRef a, NodeRef b) {
     ArithPair p(a, b);
     if (p.b.mag.size == 0) return noderef_from_cstr("Z");
     IntValue q;
-    if (p.b.mag.size == 1 && p.a.nonnegative == p.b.nonnegative && dec_compare(p.a.mag, p.b.mag) >= 0) {
-        // By one limb, the signs alike (nothing to round): the digits
-        // written in the pass that makes the limbs.
+    bool by_limb = p.b.mag.size == 1 && p.a.nonnegative == p.b.nonnegative && dec_compare(p.a.mag, p.b.mag) >= 0;
+    size_t count = by_limb ? dec_div_limb_digit_count(p.a.mag, p.b.mag.limbs[0]) : 0;
+    if (by_limb && count < INTEGER_UNWRITTEN_MIN) {
+        // By one limb, the signs alike (nothing to round), a short quotient:
+        // the digits written in the pass that makes the limbs.
         char* digits;
         uint32_t rem;
-        size_t count = dec_div_limb_digit_count(p.a.mag, p.b.mag.limbs[0]);
         NodeRef leaf = integer_leaf_begin(false, count, &digits);
         q.mag = dec_div_limb_writing(p.a.mag, p.b.mag.limbs[0], &rem, digits, count);
         return arith_leaf(p, a, b, std::move(leaf), std::move(q));

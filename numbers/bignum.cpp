@@ -703,13 +703,39 @@ u128 dec_top_value(const uint32_t* u, size_t k) {
     return v;
 }
 
+// The value of u[0..k] as a double.
+double dec_top_real(const uint32_t* u, size_t k) {
+    double v = 0;
+    for (size_t i = k + 1; i-- > 0;) v = v * double(DEC_BASE) + double(u[i]);
+    return v;
+}
+
+// min(floor(top_u / top_v), DEC_BASE - 1), top_u the value of u[0..k]: a
+// quotient in floating point, within one of the true one (which is below
+// 2 * 10^9, where a double errs by a millionth), mended by exact products.
+uint64_t dec_quotient_limb(const uint32_t* u, size_t k, u128 top_v, double top_v_real) {
+    u128 top_u = dec_top_value(u, k);
+    double estimate = dec_top_real(u, k) / top_v_real;
+    uint64_t q = estimate >= double(DEC_BASE) ? DEC_BASE : uint64_t(estimate);
+    while (q > 0 && u128(q) * top_v > top_u) q--;
+    while (q < DEC_BASE && u128(q + 1) * top_v <= top_u) q++;
+    return q >= DEC_BASE ? DEC_BASE - 1 : q;
+}
+
 // u[0..n] -= q * v[0..n), where the window u[0..n] is at least q * v but for
 // an estimate one too large; then one add-back mends it. Returns the
 // quotient limb.
 uint32_t dec_subtract_multiple(uint32_t* u, const uint32_t* v, size_t n, uint64_t q) {
     uint64_t carry = 0;
     uint32_t borrow = 0;
-    for (size_t i = 0; i < n; i++) {
+    if (q == 1) {  // the quotient Euclid's algorithm meets most: no products
+        for (size_t i = 0; i < n; i++) {
+            uint32_t t = u[i] - v[i] - borrow;
+            borrow = u[i] < v[i] + borrow;
+            u[i] = borrow ? t + DEC_BASE : t;
+        }
+    }
+    for (size_t i = 0; q != 1 && i < n; i++) {
         uint64_t p = q * v[i] + carry;  // below 10^18 + 10^9
         carry = p / DEC_BASE;
         uint32_t low = uint32_t(p - carry * DEC_BASE);
@@ -759,13 +785,13 @@ void dec_divmod(DecSpan a, DecSpan b, DecNat* q, DecNat* r) {
     size_t n = b.size, m = a.size - n, k = std::min<size_t>(n, 3);
     const uint32_t* v = b.limbs;
     u128 top_v = dec_top_value(v + n - k, k - 1);
+    double top_v_real = dec_top_real(v + n - k, k - 1);
     std::vector<uint32_t> u(a.size + 1, 0);
     std::memcpy(u.data(), a.limbs, a.size * sizeof(uint32_t));
     if (q) q->limbs.assign(m + 1, 0);
     for (size_t j = m + 1; j-- > 0;) {
         uint32_t* w = u.data() + j;  // the window w[0..n]
-        u128 top_u = dec_top_value(w + n - k, k);
-        uint64_t qhat = top_u / top_v >= DEC_BASE ? DEC_BASE - 1 : uint64_t(top_u / top_v);
+        uint64_t qhat = dec_quotient_limb(w + n - k, k, top_v, top_v_real);
         uint32_t digit = qhat == 0 ? 0 : dec_subtract_multiple(w, v, n, qhat);
         if (q) q->limbs[j] = digit;
     }
@@ -893,10 +919,12 @@ uint64_t digits_chunk_value(const char* p, size_t start, size_t end) {
 }
 
 // The number of decimal digits of w (1 for 0).
+constexpr uint32_t POWERS[10] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, DEC_BASE};
+
 size_t limb_digit_count(uint32_t w) {
-    size_t n = 1;
-    for (uint32_t bound = 10; n < 10 && w >= bound; bound *= 10) n++;
-    return n;
+    unsigned bits = 32 - unsigned(__builtin_clz(w | 1));
+    unsigned guess = (bits * 1233) >> 12;  // log10(2^bits), or one more than log10(w)
+    return guess + 1 - (w < POWERS[guess] ? 1 : 0);
 }
 
 }  // namespace
@@ -919,6 +947,18 @@ DecNat dec_from_digits(const char* p, size_t n) {
 size_t dec_digit_count(DecSpan x) {
     if (x.size == 0) return 1;
     return limb_digit_count(x.limbs[x.size - 1]) + 9 * (x.size - 1);
+}
+
+void dec_leading_digits(DecSpan x, char* out) {
+    uint32_t top = x.limbs[x.size - 1];
+    if (top < 10) {
+        out[0] = char('0' + top);
+        out[1] = char('0' + x.limbs[x.size - 2] / 100000000u);
+        return;
+    }
+    uint32_t two = top / POWERS[limb_digit_count(top) - 2];
+    out[0] = char('0' + two / 10);
+    out[1] = char('0' + two % 10);
 }
 
 void dec_write_digits(DecSpan x, char* out) {

@@ -144,7 +144,8 @@ DecNat dec_mul(DecSpan a, DecSpan b);
 uint32_t dec_divmod_small(DecNat& x, uint32_t d);
 // Quotient and remainder (either pointer may be null, and neither may hold
 // a or b); b = 0 is a fatal assertion. Long division reads each quotient
-// limb off the top limbs in 128 bits, so nothing is scaled first.
+// limb off the top limbs, estimated in floating point and mended by exact
+// 128-bit products, so nothing is scaled first.
 void dec_divmod(DecSpan a, DecSpan b, DecNat* q, DecNat* r);
 // a^e by square-and-multiply; 0^0 = 1. A result too large for any memory
 // ends the process as an allocation failure would.
@@ -158,6 +159,8 @@ std::string dec_to_digits(const DecNat& x);
 // for dec_digit_count(x) bytes).
 size_t dec_digit_count(DecSpan x);
 void dec_write_digits(DecSpan x, char* out);
+// The first two digits of the numeral of x >= 10 at out[0..2).
+void dec_leading_digits(DecSpan x, char* out);
 // a + b, or a - b when subtract (a >= b), with the result's numeral
 // written in the same pass over the limbs that makes them. The numeral's
 // length comes first: dec_sum_digit_count reads it off the top limbs and

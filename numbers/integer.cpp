@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "numb.h"
 #include "real.h"
@@ -80,7 +81,7 @@ bool is_integer_list(const Node* t) { return !node_is_leaf(t) && node_raw_cell_b
 
 bool integer_raw(const Node* t) {
     if (!node_is_leaf(t)) return is_integer_list(t);
-    const u8* p = leaf_bytes(t);
+    const u8* p = leaf_head(t);
     if (p[0] == 'K') return true;
     if (p[0] == '0') return p[1] != '0';
     return p[0] >= '1' && p[0] <= '9';
@@ -120,8 +121,27 @@ IntValue leaf_value(const Node* t) {
     return v;
 }
 
+// Where a long integer that no program has read yet keeps its value: its
+// digits are written from it when something first reads the text.
+void unwritten_write(Node* leaf, void* kept) {
+    std::unique_ptr<IntValue> v(static_cast<IntValue*>(kept));
+    dec_write_digits(v->mag, reinterpret_cast<char*>(leaf_head(leaf)) + (v->nonnegative ? 0 : 1));
+}
+
+void unwritten_drop(void* kept) { delete static_cast<IntValue*>(kept); }
+
+const LeafWriter UNWRITTEN_DIGITS{unwritten_write, unwritten_drop};
+
+// The value an integer leaf keeps while its digits are unwritten; null for
+// any other leaf.
+const IntValue* unwritten_value(const Node* t) {
+    if (leaf_unwritten_table.count == 0) return nullptr;
+    return static_cast<const IntValue*>(leaf_unwritten_kept(t, &UNWRITTEN_DIGITS));
+}
+
 // The same, kept in the cache of recent integers and found there again.
 IntValue leaf_value_kept(const Node* t) {
+    if (const IntValue* kept = unwritten_value(t)) return *kept;
     i64 len;
     const u8* p = raw_text(t, &len);
     IntValue v;
@@ -243,6 +263,11 @@ bool integer_try_view(const NodeRef& t, IntView* v) {
         v->mag = v->own;
         return true;
     }
+    if (const IntValue* kept = unwritten_value(t.node)) {
+        v->nonnegative = kept->nonnegative;
+        v->mag = kept->mag;
+        return true;
+    }
     i64 len;
     const u8* p = raw_text(t.node, &len);
     i64 small;
@@ -291,16 +316,47 @@ void integer_keep_value(Node* leaf, i64 v) {
 }
 
 bool integer_kept_value(const Node* leaf, i64* v) {
-    const u8* text = leaf_bytes(leaf);
     // aux is a digit leaf's length; past a short one's 0 every byte is
-    // clear but for a kept value.
-    if (text[7] != KEPT_MARK || text[0] < '0' || text[0] > '9' || node_aux(leaf) > u64(KEPT_TEXT_MAX)) return false;
+    // clear but for a kept value (and a short one is always written).
+    if (node_aux(leaf) > u64(KEPT_TEXT_MAX)) return false;
+    const u8* text = leaf_head(leaf);
+    if (text[7] != KEPT_MARK || text[0] < '0' || text[0] > '9') return false;
     std::memcpy(v, text + 8, sizeof *v);
     return true;
 }
 
 // The digits go straight into the new leaf, after a '0' for a negative v.
+namespace {
+
+
+// The leaf of a long value whose digits are left to write until something
+// reads them (the value moves into the table of unwritten texts); null, v
+// left as it was, for a short value or one larger than the table keeps.
+NodeRef integer_leaf_unwritten(IntValue& v, bool tagged) {
+    size_t count = dec_digit_count(v.mag);
+    if (count < INTEGER_UNWRITTEN_MIN) return NodeRef(nullptr);
+    i64 bytes = i64(sizeof(IntValue) + v.mag.limbs.capacity() * sizeof(uint32_t));
+    if (bytes > LEAF_UNWRITTEN_BYTES_MAX) return NodeRef(nullptr);
+    i64 minus = v.nonnegative ? 0 : 1;
+    i64 length = minus + i64(count);
+    NodeRef leaf = noderef_wrap(leaf_new_unwritten(length));
+    char head[2];
+    dec_leading_digits(v.mag, head);
+    u8* text = leaf_head(leaf.node);
+    text[0] = '0';  // the sign, or overwritten by the first digit
+    std::memcpy(text + minus, head, size_t(2 - minus));
+    leaf_set_text_length(leaf.node, length);
+    if (tagged) node_set_arity(leaf.node, 1);
+    auto* kept = new IntValue(std::move(v));
+    bool entered = leaf_unwritten_enter(leaf.node, kept, &UNWRITTEN_DIGITS, bytes);
+    VORN_ASSERT(entered);
+    return leaf;
+}
+
+}  // namespace
+
 NodeRef integer_leaf_of_value(IntValue v, bool tagged) {
+    if (NodeRef leaf = integer_leaf_unwritten(v, tagged); leaf.node != nullptr) return leaf;
     char* digits;
     NodeRef leaf = integer_leaf_begin(!v.nonnegative && !dec_is_zero(v.mag), dec_digit_count(v.mag), &digits);
     dec_write_digits(v.mag, digits);

@@ -158,11 +158,15 @@ bool integer_try_view(const NodeRef& t, IntView* v);
 // view. The view's limbs go to the cache.
 void integer_view_keep(const NodeRef& t, IntView& v);
 
-// The canonical digit leaf of a value; the arity tag set when tagged.
+// The canonical digit leaf of a value; the arity tag set when tagged. The
+// digits of a value of INTEGER_UNWRITTEN_MIN digits or more are written when
+// something first reads the leaf's text (see leaf_bytes), not before: a
+// loop of products or sums writes only the digits a program reads.
 NodeRef integer_leaf_of_value(IntValue v, bool tagged = false);
+inline constexpr size_t INTEGER_UNWRITTEN_MIN = 19;
 
-// The same in two steps, for a caller that writes the digits while it
-// computes the value: integer_leaf_begin makes the leaf of a value of that
+// The same in two steps, for a caller that writes the digits of a shorter
+// value while it computes it: integer_leaf_begin makes the leaf of a value of that
 // many digits ('0' in front of a negative one) and sets *digits where they
 // go; integer_leaf_end records the value, written there, and answers the
 // leaf.

@@ -247,7 +247,7 @@ bool numb_try_value(const NodeRef& t, NumbValue* v) {
 
 bool term_is_numb(NodeRef t) {
     const Node* n = t.node;
-    if (node_is_leaf(n)) return leaf_bytes(n)[0] == '0' && leaf_bytes(n)[1] == '0';
+    if (node_is_leaf(n)) return leaf_head(n)[0] == '0' && leaf_head(n)[1] == '0';
     const Node* l = pair_left(n);
     if (node_is_leaf(l)) return false;
     const Node* x = pair_left(l);
@@ -348,7 +348,7 @@ bool numb_scaled_by_text(const NodeRef& a, const NumbValue& x, i64 s, NodeRef* o
                        dec_from_u64(u64(1) << (2 * (s < 0 ? -s : s))));
     i64 len = 2 + i64(dec_digit_count(v));
     Node* leaf = leaf_new_unwritten(len);
-    leaf_bytes(leaf)[0] = leaf_bytes(leaf)[1] = '0';
+    leaf_head(leaf)[0] = leaf_head(leaf)[1] = '0';
     dec_write_digits(v, reinterpret_cast<char*>(leaf_bytes(leaf)) + 2);
     leaf_set_text_length(leaf, len);
     *out = noderef_wrap(leaf);

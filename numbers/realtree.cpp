@@ -100,7 +100,7 @@ NodeRef real_to_bit_tree(NodeRef r) {
 bool term_is_number_chain(NodeRef t) {
     const Node* n = t.node;
     if (node_is_leaf(n)) {
-        u8 c = leaf_bytes(n)[0];
+        u8 c = leaf_head(n)[0];
         return c >= '0' && c <= '9';
     }
     while (!node_is_leaf(n)) {
@@ -110,6 +110,6 @@ bool term_is_number_chain(NodeRef t) {
         if (node_lead_byte(head) != 'J' || !is_truth_leaf(b)) return false;
         n = pair_right(n);
     }
-    u8 c = leaf_bytes(n)[0];
+    u8 c = leaf_head(n)[0];
     return c == 'K' || (c >= '0' && c <= '9');
 }

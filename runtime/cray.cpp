@@ -25,7 +25,7 @@ static Node* cray_block_new(u64 count) {
 }
 
 void cray_require(NodeRef c) {
-    VORN_ASSERT(node_is_leaf(c.node) && leaf_bytes(c.node)[0] == 0x0A);
+    VORN_ASSERT(node_is_leaf(c.node) && leaf_head(c.node)[0] == 0x0A);
 }
 
 i64 cray_count(NodeRef c) {

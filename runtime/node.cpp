@@ -538,12 +538,13 @@ static void node_destroy(Node* n) {
                 cur->header = reinterpret_cast<u64>(pending);
                 pending = cur;
                 cur = left;
-            } else if (leaf_bytes(cur)[0] == 0x0A && node_aux(cur) > 0) {
+            } else if (leaf_head(cur)[0] == 0x0A && node_aux(cur) > 0) {
                 vectors.push_back(VectorCursor{0, node_aux(cur)});
                 cur->header = reinterpret_cast<u64>(pending) | 1;
                 pending = cur;
                 cur = nullptr;
             } else {
+                if (leaf_unwritten_table.count != 0) leaf_unwritten_forget(cur);
                 leaf_block_free(cur);
                 cur = nullptr;
             }
@@ -564,6 +565,65 @@ static void node_destroy(Node* n) {
             leaf_block_free(top);
         }
     }
+}
+
+// ---------------------------------------------------------------------------
+// Texts written when first read
+// ---------------------------------------------------------------------------
+
+// Takes entry k out of the table, the later ones moving up.
+static LeafUnwritten leaf_unwritten_take(int k) {
+    LeafUnwrittenTable& t = leaf_unwritten_table;
+    LeafUnwritten e = t.entries[k];
+    for (int i = k + 1; i < t.count; ++i) t.entries[i - 1] = t.entries[i];
+    t.count -= 1;
+    t.bytes -= e.bytes;
+    return e;
+}
+
+// The index of leaf's entry, or -1.
+static int leaf_unwritten_index(const Node* leaf) {
+    const LeafUnwrittenTable& t = leaf_unwritten_table;
+    for (int k = 0; k < t.count; ++k)
+        if (t.entries[k].leaf == leaf) return k;
+    return -1;
+}
+
+// Writes the text of entry k, out of the table first: the writer may read
+// other leaves.
+static void leaf_unwritten_write(int k) {
+    LeafUnwritten e = leaf_unwritten_take(k);
+    e.writer->write(e.leaf, e.kept);
+}
+
+void leaf_unwritten_settle(const Node* n) {
+    int k = leaf_unwritten_index(n);
+    if (k >= 0) leaf_unwritten_write(k);
+}
+
+void leaf_unwritten_settle_all() {
+    while (leaf_unwritten_table.count != 0) leaf_unwritten_write(0);
+}
+
+bool leaf_unwritten_enter(Node* leaf, void* kept, const LeafWriter* writer, i64 bytes) {
+    if (bytes > LEAF_UNWRITTEN_BYTES_MAX) return false;
+    LeafUnwrittenTable& t = leaf_unwritten_table;
+    while (t.count == LEAF_UNWRITTEN_MAX || t.bytes + bytes > LEAF_UNWRITTEN_BYTES_MAX) leaf_unwritten_write(0);
+    t.entries[t.count++] = LeafUnwritten{leaf, kept, writer, bytes};
+    t.bytes += bytes;
+    return true;
+}
+
+void* leaf_unwritten_kept(const Node* leaf, const LeafWriter* writer) {
+    int k = leaf_unwritten_index(leaf);
+    return k >= 0 && leaf_unwritten_table.entries[k].writer == writer ? leaf_unwritten_table.entries[k].kept : nullptr;
+}
+
+void leaf_unwritten_forget(Node* leaf) {
+    int k = leaf_unwritten_index(leaf);
+    if (k < 0) return;
+    LeafUnwritten e = leaf_unwritten_take(k);
+    e.writer->drop(e.kept);
 }
 
 void node_release_last(Node* n) {
@@ -618,7 +678,7 @@ Node* leaf_new_small(const u8* area, i64 n) {
         leaf = static_cast<Node*>(node_heap_block(LEAF_CLASS_BYTES[0]));
     }
     leaf->header = LEAF_BIT;
-    std::memcpy(leaf_bytes(leaf), area, LEAF_SMALL_AREA);
+    std::memcpy(leaf_head(leaf), area, LEAF_SMALL_AREA);
     leaf_set_text_length(leaf, n);
     return leaf;
 }
@@ -636,6 +696,7 @@ bool leaf_may_regrow(const Node* leaf, const u8* bytes) {
 
 Node* leaf_regrow(Node* leaf, i64 n, i64 room) {
     VORN_ASSERT(node_refcount(leaf) == 1);
+    leaf_unwritten_check(leaf);  // the text moves as it lies
     size_t bytes = leaf_block_bytes(room);
     size_t usable = leaf_block_usable(leaf);
     if (bytes <= usable) return leaf;
@@ -666,7 +727,7 @@ void leaf_text_resize(Node* leaf, i64 old_n, i64 n) {
     if (n > old_n) leaf_bytes(leaf)[n] = 0;  // the room past it may hold anything
     if (u64(old_n) >= AUX_LIMIT && u64(n) < AUX_LIMIT)
         std::memset(leaf_long_length_slot(leaf, leaf_block_usable(leaf)), 0, LONG_LENGTH_BYTES);
-    u8 first = leaf_bytes(leaf)[0];
+    u8 first = leaf_head(leaf)[0];
     if (byte_is_digit(first) || first == '[') node_set_aux(leaf, 0);
     leaf_set_text_length(leaf, n);
 }
@@ -678,13 +739,13 @@ void leaf_set_text_length(Node* leaf, i64 n) {
         std::memcpy(leaf_long_length_slot(leaf, usable), &n, sizeof n);
         return;
     }
-    u8 first = leaf_bytes(leaf)[0];
+    u8 first = leaf_head(leaf)[0];
     if (n > 0 && (byte_is_digit(first) || first == '[')) node_set_aux(leaf, u64(n));
 }
 
 Node* leaf_new_from_bytes(const void* bytes, i64 n) {
     Node* leaf = leaf_block_new(n, n, n);
-    if (n > 0) std::memcpy(leaf_bytes(leaf), bytes, size_t(n));
+    if (n > 0) std::memcpy(leaf_head(leaf), bytes, size_t(n));
     leaf_set_text_length(leaf, n);
     return leaf;
 }
@@ -700,23 +761,23 @@ Node* leaf_new_from_string(RtString s) {
 Node* leaf_new_vector(u64 count) {
     VORN_ASSERT(count < AUX_LIMIT);
     Node* leaf = leaf_block_new(i64(1 + 8 * count), 0, i64(1 + 8 * count));  // the block's extra 0 byte follows the slots
-    leaf_bytes(leaf)[0] = 0x0A;
+    leaf_head(leaf)[0] = 0x0A;
     node_set_aux(leaf, count);
     return leaf;
 }
 
 Node* leaf_vector_slot(const Node* v, u64 i) {
     Node* element;
-    std::memcpy(&element, leaf_bytes(v) + 1 + 8 * i, sizeof element);
+    std::memcpy(&element, leaf_head(v) + 1 + 8 * i, sizeof element);  // a vector is always written
     return element;
 }
 
 void leaf_vector_set_slot(Node* v, u64 i, Node* element) {
-    std::memcpy(leaf_bytes(v) + 1 + 8 * i, &element, sizeof element);
+    std::memcpy(leaf_head(v) + 1 + 8 * i, &element, sizeof element);
 }
 
 i64 leaf_post_close_index(const Node* n, i64* payload_length) {
-    const u8* text = leaf_bytes(n);
+    const u8* text = leaf_head(n);  // a byte string is always written
     i64 close = 1;
     while (close < POST_HEADER_MAX && text[close] != ')' && text[close] != 0) ++close;
     VORN_ASSERT(close < POST_HEADER_MAX && text[close] == ')');
@@ -753,13 +814,13 @@ i64 leaf_long_length(const Node* leaf) {
         // block), and the text is measured.
         if (n >= i64(AUX_LIMIT)) return std::min<i64>(n, i64(usable - sizeof(u64) - 1 - LONG_LENGTH_BYTES));
     }
-    if (leaf_bytes(leaf)[0] == '[') return leaf_measure_bracketed(leaf, usable);
+    if (leaf_head(leaf)[0] == '[') return leaf_measure_bracketed(leaf, usable);
     return i64(std::strlen(reinterpret_cast<const char*>(leaf_bytes(leaf))));
 }
 
 i64 leaf_node_byte_length(const Node* n) {
     if (!node_is_leaf(n)) return 0;
-    const u8* text = leaf_bytes(n);
+    const u8* text = leaf_head(n);
     u8 first = text[0];
     if (first == ' ') return 9;
     if (first == 0x0A) return i64(1 + 8 * node_aux(n));
@@ -855,7 +916,7 @@ NodeRef node_right(const NodeRef& t) {
 
 RtString node_text(const NodeRef& t) { return leaf_node_text(t.node); }
 
-u8 node_first_byte(const NodeRef& t) { return node_is_leaf(t.node) ? leaf_bytes(t.node)[0] : 0; }
+u8 node_first_byte(const NodeRef& t) { return node_is_leaf(t.node) ? leaf_head(t.node)[0] : 0; }
 
 i64 leaf_byte_length(NodeRef t) { return leaf_node_byte_length(t.node); }
 

@@ -57,9 +57,80 @@ inline unsigned node_arity_code(const Node* n) { return unsigned(n->header >> TA
 inline bool node_has_redex_below(const Node* n) { return (n->header & REDEX_BELOW_BIT) != 0; }
 inline bool node_is_leaf(const Node* n) { return (n->header & LEAF_BIT) != 0; }
 
-// The text bytes of a leaf (not checked to be one).
-inline u8* leaf_bytes(Node* n) { return reinterpret_cast<u8*>(n) + sizeof(u64); }
-inline const u8* leaf_bytes(const Node* n) { return reinterpret_cast<const u8*>(n) + sizeof(u64); }
+// ---------------------------------------------------------------------------
+// Texts written when first read
+// ---------------------------------------------------------------------------
+// A maker that holds a long text in another form (an integer's limbs) may
+// leave its bytes unwritten until something reads them: the leaf has its
+// header, its length, its first two bytes and its terminating 0, and is
+// entered here with what it keeps and the writer that writes the rest from
+// that. leaf_bytes writes such a text before handing it out; leaf_head
+// hands out the bytes as they lie. A
+// leaf freed unwritten is forgotten and what it kept dropped. The run's one
+// table is small: entering a leaf past its count or its bytes writes the
+// oldest first.
+
+struct LeafWriter {
+    void (*write)(Node* leaf, void* kept);  // writes the text, then frees kept
+    void (*drop)(void* kept);               // frees kept
+};
+
+inline constexpr int LEAF_UNWRITTEN_MAX = 8;
+// What the entries keep, together: a quarter of the 4 MB a run holds before
+// it reads its program.
+inline constexpr i64 LEAF_UNWRITTEN_BYTES_MAX = i64(1) << 20;
+
+struct LeafUnwritten {
+    Node* leaf;
+    void* kept;
+    const LeafWriter* writer;
+    i64 bytes;
+};
+
+struct LeafUnwrittenTable {
+    int count;
+    i64 bytes;
+    LeafUnwritten entries[LEAF_UNWRITTEN_MAX];  // oldest first
+};
+
+// The leaves of the run whose texts are unwritten (programs run one at a
+// time, so one table serves every thread that runs one).
+constinit inline LeafUnwrittenTable leaf_unwritten_table{};
+
+// Writes the text of n now when it is unwritten.
+void leaf_unwritten_settle(const Node* n);
+// Writes every unwritten text: before anything that reads or writes memory
+// by address, where a program may reach a leaf without leaf_bytes.
+void leaf_unwritten_settle_all();
+// Enters leaf, whose text is unwritten, with kept (bytes large) and its
+// writer: false, nothing taken, when kept alone is larger than the table
+// holds (the maker then writes the text itself).
+bool leaf_unwritten_enter(Node* leaf, void* kept, const LeafWriter* writer, i64 bytes);
+// What the unwritten leaf keeps, when writer made it; else null.
+void* leaf_unwritten_kept(const Node* leaf, const LeafWriter* writer);
+// Takes a leaf that is being freed out of the table, dropping what it kept.
+void leaf_unwritten_forget(Node* leaf);
+
+inline void leaf_unwritten_check(const Node* n) {
+    if (leaf_unwritten_table.count != 0) leaf_unwritten_settle(n);
+}
+
+// The text bytes of a leaf (not checked to be one), written first where they
+// were not.
+inline u8* leaf_bytes(Node* n) {
+    leaf_unwritten_check(n);
+    return reinterpret_cast<u8*>(n) + sizeof(u64);
+}
+inline const u8* leaf_bytes(const Node* n) {
+    leaf_unwritten_check(n);
+    return reinterpret_cast<const u8*>(n) + sizeof(u64);
+}
+// The text bytes as they lie, for a reader of the first two bytes, or of a
+// leaf that is no integer (vectors, byte strings, data texts and reals are
+// always written): an unwritten integer has only its first two bytes and
+// its terminating 0.
+inline u8* leaf_head(Node* n) { return reinterpret_cast<u8*>(n) + sizeof(u64); }
+inline const u8* leaf_head(const Node* n) { return reinterpret_cast<const u8*>(n) + sizeof(u64); }
 // The child links of a pair, without taking references (not checked).
 inline Node* pair_left(const Node* n) { return reinterpret_cast<const PairNode*>(n)->left; }
 inline Node* pair_right(const Node* n) { return reinterpret_cast<const PairNode*>(n)->right; }

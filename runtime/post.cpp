@@ -9,7 +9,7 @@
 
 const u8* post_node_payload(const Node* p, i64* length) {
     i64 close = leaf_post_close_index(p, length);
-    return leaf_bytes(p) + close + 1;
+    return leaf_head(p) + close + 1;
 }
 
 // The bytes of the length header of a payload of n bytes: "(", the base-64
@@ -95,7 +95,7 @@ NodeRef post_make(RtString s) {
 }
 
 void post_require(NodeRef p) {
-    VORN_ASSERT(node_is_leaf(p.node) && leaf_bytes(p.node)[0] == '(');
+    VORN_ASSERT(node_is_leaf(p.node) && leaf_head(p.node)[0] == '(');
 }
 
 i64 post_close_index(NodeRef p) {

@@ -27,7 +27,7 @@ namespace {
 enum LeafForm { FORM_PARENS, FORM_CRAY, FORM_REAL, FORM_CAPE, FORM_TEXT };
 
 LeafForm leaf_form(const Node* leaf) {
-    switch (leaf_bytes(leaf)[0]) {
+    switch (leaf_head(leaf)[0]) {
         case 0:
         case ')':
         case ']': return FORM_PARENS;
@@ -421,7 +421,7 @@ RtString cray_to_zits_text(NodeRef c) {
             continue;
         }
         const Node* e = leaf_vector_slot(level.array, level.next++);
-        if (e && node_is_leaf(e) && leaf_bytes(e)[0] == 0x0A) {
+        if (e && node_is_leaf(e) && leaf_head(e)[0] == 0x0A) {
             out.push_back('[');
             levels.push_back(Level{e, 0});  // level is not used after this
             continue;

@@ -30,12 +30,14 @@ using BuiltinQuickFn = bool (*)(BuiltinQuick& call);
 // One entry of the builtin table: the arity (0 to 7), the function, the
 // builtin's name as a C string that lives as long as the process (null for
 // entries that tests make), which a fatal signal reports, and its quick
-// way when it has one.
+// way when it has one, and whether it reads nothing but its arguments'
+// values (never memory by address).
 struct BuiltinEntry {
     u8 arity = 0;
     BuiltinFn fn = nullptr;
     const char* name = nullptr;
     BuiltinQuickFn quick = nullptr;  // null for a builtin that has none
+    bool reads_values = false;
 };
 
 // A name in a NameSet. The handle is mutable because inserting an equal

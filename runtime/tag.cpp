@@ -8,7 +8,7 @@
 
 static bool byte_is_digit(u8 c) { return c >= '0' && c <= '9'; }
 
-static u8 leaf_first(const Node* n) { return leaf_bytes(n)[0]; }
+static u8 leaf_first(const Node* n) { return leaf_head(n)[0]; }
 
 static bool is_line_mark(const Node* n) { return node_is_leaf(n) && leaf_first(n) == '`'; }
 
@@ -85,7 +85,7 @@ const ByteNameEntry& byte_name_lookup(u8 c) {
 
 // Tags one leaf by its first byte; a line mark keeps tag 0.
 static void tag_leaf(Node* leaf) {
-    const u8* bytes = leaf_bytes(leaf);
+    const u8* bytes = leaf_head(leaf);
     u8 c = bytes[0];
     switch (c) {
         case '`': return;

@@ -80,7 +80,7 @@ bool tag_is_lazy_head_byte(u8 c);
 // for digit, '[', vector and line-mark leaves and for data pairs, else aux.
 inline u64 node_free_mask(const Node* n) {
     if (node_is_leaf(n)) {
-        u8 c = leaf_bytes(n)[0];
+        u8 c = leaf_head(n)[0];
         if ((c >= '0' && c <= '9') || c == '[' || c == 0x0A || c == '`') return 0;  // aux is no mask there
     }
     // A data text keeps its length in aux, whatever its bytes became.

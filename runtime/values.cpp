@@ -22,7 +22,7 @@ ValueKind value_kind(NodeRef v) {
     const Node* n = v.node;
     if (node_is_leaf(n)) {
         // Reals, byte strings and arrays may be large: never walk them for a tag.
-        const u8* text = leaf_bytes(n);
+        const u8* text = leaf_head(n);
         switch (text[0]) {
             case ' ': return VALUE_KIND_REAL;
             case '(': return VALUE_KIND_POST;
@@ -42,20 +42,20 @@ ValueKind value_kind(NodeRef v) {
     term_compute_tag(noderef_copy(v));
     if (node_tag(n) == TAG_DATA) return VALUE_KIND_ZITS;
     if (!node_is_leaf(n)) return value_kind_of_pair(n);
-    const u8* text = leaf_bytes(n);
+    const u8* text = leaf_head(n);
     if (!byte_is_decimal_digit(text[0])) return VALUE_KIND_VOID;
     return text[0] == '0' && text[1] == '0' ? VALUE_KIND_NUMB : VALUE_KIND_HINT;
 }
 
 void boolean_require(NodeRef b) {
     VORN_ASSERT(node_is_leaf(b.node));
-    u8 c = leaf_bytes(b.node)[0];
+    u8 c = leaf_head(b.node)[0];
     VORN_ASSERT(c == 'H' || c == 'K');
 }
 
 i64 boolean_select(NodeRef b, i64 w) {
     boolean_require(noderef_copy(b));
-    return leaf_bytes(b.node)[0] == 'K' ? w : 0;
+    return leaf_head(b.node)[0] == 'K' ? w : 0;
 }
 
 NodeRef boolean_make(bool truth) { return noderef_from_cstr(truth ? "K" : "H"); }

@@ -31,7 +31,7 @@ i64 boolean_select(NodeRef b, i64 w);
 
 // The first text byte of a leaf; 0 for a pair and for the empty leaf. The
 // fixed leaves (J, K, H, I, U, V, Z) are recognised by this byte alone.
-inline u8 node_lead_byte(const Node* n) { return node_is_leaf(n) ? leaf_bytes(n)[0] : 0; }
+inline u8 node_lead_byte(const Node* n) { return node_is_leaf(n) ? leaf_head(n)[0] : 0; }
 
 // A handle to a new truth leaf: "K" for true, "H" for false.
 NodeRef boolean_make(bool truth);

@@ -19,7 +19,7 @@ struct ZitsView {
 };
 
 // A data leaf's text, in place whatever its length.
-static ZitsView zits_leaf_view(const Node* leaf) { return ZitsView{leaf_bytes(leaf), leaf_counted_length(leaf)}; }
+static ZitsView zits_leaf_view(const Node* leaf) { return ZitsView{leaf_head(leaf), leaf_counted_length(leaf)}; }
 
 static bool zits_view_is_empty(ZitsView v) {
     return v.length == 2 && v.text[0] == '[' && v.text[1] == ']';

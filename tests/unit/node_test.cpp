@@ -649,3 +649,73 @@ TEST(LeafGrowth, ResizeAcrossTheLongLengthWord) {
 }
 
 }  // namespace
+
+namespace {
+
+// A writer that fills the text past its first byte with the letter it
+// keeps, and counts what it writes and drops.
+struct LetterCounts {
+    int written = 0;
+    int dropped = 0;
+};
+LetterCounts letter_counts;
+
+void letter_write(Node* leaf, void* kept) {
+    std::memset(leaf_head(leaf) + 1, *static_cast<char*>(kept), size_t(leaf_node_byte_length(leaf) - 1));
+    delete static_cast<char*>(kept);
+    letter_counts.written += 1;
+}
+void letter_drop(void* kept) {
+    delete static_cast<char*>(kept);
+    letter_counts.dropped += 1;
+}
+const LeafWriter LETTER_WRITER{letter_write, letter_drop};
+
+// A '[' leaf of n bytes left unwritten but for its first byte, entered with
+// the letter its writer fills it with.
+NodeRef unwritten_leaf(i64 n, char letter, i64 bytes = 1) {
+    NodeRef leaf = noderef_wrap(leaf_new_unwritten(n));
+    leaf_head(leaf.node)[0] = '[';
+    leaf_set_text_length(leaf.node, n);
+    if (!leaf_unwritten_enter(leaf.node, new char(letter), &LETTER_WRITER, bytes)) ADD_FAILURE() << "not entered";
+    return leaf;
+}
+
+}  // namespace
+
+TEST(LeafUnwritten, WrittenWhenReadForgottenWhenFreed) {
+    letter_counts = {};
+    NodeRef a = unwritten_leaf(20, 'a');
+    NodeRef b = unwritten_leaf(20, 'b');
+    EXPECT_EQ(leaf_unwritten_table.count, 2);
+    EXPECT_EQ(leaf_head(a.node)[0], '[');  // the head reads nothing
+    EXPECT_EQ(leaf_bytes(a.node)[5], 'a');  // the text is written on the first read
+    EXPECT_EQ(letter_counts.written, 1);
+    EXPECT_EQ(leaf_bytes(a.node)[6], 'a');
+    EXPECT_EQ(letter_counts.written, 1);  // once
+    b = NodeRef(nullptr);                 // freed unread
+    EXPECT_EQ(letter_counts.dropped, 1);
+    EXPECT_EQ(leaf_unwritten_table.count, 0);
+    EXPECT_EQ(leaf_unwritten_table.bytes, 0);
+}
+
+TEST(LeafUnwritten, FullTableWritesTheOldest) {
+    letter_counts = {};
+    std::vector<NodeRef> leaves;
+    for (int k = 0; k < LEAF_UNWRITTEN_MAX + 2; ++k) leaves.push_back(unwritten_leaf(30, char('a' + k)));
+    EXPECT_EQ(leaf_unwritten_table.count, LEAF_UNWRITTEN_MAX);
+    EXPECT_EQ(letter_counts.written, 2);
+    EXPECT_EQ(leaf_head(leaves[0].node)[9], 'a');  // the two oldest were written
+    EXPECT_EQ(leaf_head(leaves[1].node)[9], 'b');
+    // Bytes count too: one entry as large as the table writes every other.
+    NodeRef big = unwritten_leaf(30, 'z', LEAF_UNWRITTEN_BYTES_MAX);
+    EXPECT_EQ(leaf_unwritten_table.count, 1);
+    EXPECT_EQ(letter_counts.written, 2 + LEAF_UNWRITTEN_MAX);
+    char* too_large = new char('y');
+    NodeRef refused = noderef_wrap(leaf_new_unwritten(30));
+    EXPECT_FALSE(leaf_unwritten_enter(refused.node, too_large, &LETTER_WRITER, LEAF_UNWRITTEN_BYTES_MAX + 1));
+    delete too_large;
+    leaf_unwritten_settle_all();
+    EXPECT_EQ(leaf_unwritten_table.count, 0);
+    EXPECT_EQ(text_of(big), "[" + std::string(29, 'z'));
+}
