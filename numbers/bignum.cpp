@@ -728,20 +728,19 @@ uint64_t dec_quotient_limb(const uint32_t* u, size_t k, u128 top_v, double top_v
 uint32_t dec_subtract_multiple(uint32_t* u, const uint32_t* v, size_t n, uint64_t q) {
     uint64_t carry = 0;
     uint32_t borrow = 0;
-    if (q == 1) {  // the quotient Euclid's algorithm meets most: no products
-        for (size_t i = 0; i < n; i++) {
-            uint32_t t = u[i] - v[i] - borrow;
-            borrow = u[i] < v[i] + borrow;
-            u[i] = borrow ? t + DEC_BASE : t;
-        }
-    }
-    for (size_t i = 0; q != 1 && i < n; i++) {
-        uint64_t p = q * v[i] + carry;  // below 10^18 + 10^9
-        carry = p / DEC_BASE;
-        uint32_t low = uint32_t(p - carry * DEC_BASE);
+    auto take = [&](size_t i, uint32_t low) {
         uint32_t t = u[i] - low - borrow;
         borrow = u[i] < low + borrow;
         u[i] = borrow ? t + DEC_BASE : t;
+    };
+    if (q == 1) {  // the quotient Euclid's algorithm meets most: no products
+        for (size_t i = 0; i < n; i++) take(i, v[i]);
+    } else {
+        // Each limb of q * v as dec_mul_limb makes it: the carry from one
+        // limb to the next is a comparison, the divisions independent.
+        LimbProduct product{uint32_t(q)};
+        for (size_t i = 0; i < n; i++) take(i, product.step(v[i]));
+        carry = product.last();
     }
     int64_t top = int64_t(u[n]) - int64_t(carry) - borrow;
     if (top < 0) {

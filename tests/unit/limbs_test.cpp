@@ -167,6 +167,21 @@ TEST(Limbs, DivisionEstimatesAgainstBinary) {
         EXPECT_EQ(dec_to_digits(q), big_to_digits(bq)) << a << " / " << b;
         EXPECT_EQ(dec_to_digits(r), big_to_digits(br)) << a << " % " << b;
     }
+    // Euclid's remainders: quotient limbs of one (taken without products)
+    // and of a few, down to nothing.
+    for (int round = 0; round < 20; round++) {
+        std::string a = magnitude(random_text(rng, 30 + rng() % 120));
+        std::string b = magnitude(random_text(rng, 30 + rng() % 120));
+        while (b != "0") {
+            DecNat r;
+            dec_divmod(dec_from_digits(a.data(), a.size()), dec_from_digits(b.data(), b.size()), nullptr, &r);
+            BigNat bq, br;
+            big_divmod(big_from_digits(a.data(), a.size()), big_from_digits(b.data(), b.size()), &bq, &br);
+            ASSERT_EQ(dec_to_digits(r), big_to_digits(br)) << a << " % " << b;
+            a = b;
+            b = dec_to_digits(r);
+        }
+    }
 }
 
 // Division by one limb goes through a reciprocal: the largest divisors and
