@@ -444,8 +444,9 @@ struct Run {
     // integer's low bits; but by a spine code builds: values handed to the
     // machine or to a builtin, or stored, again and again share them, as
     // substitution shares one leaf. Numbers are compared by value, so no
-    // program can tell.
-    static constexpr size_t BOXES = 1024;
+    // program can tell. Counts kept in an array spread over thousands of
+    // values: a window that wide keeps most of them boxed once.
+    static constexpr size_t BOXES = 4096;
     Node* boxes[BOXES] = {};
     i64 box_numbers[BOXES] = {};
     const BuiltinEntry* arith_entries[10] = {};
