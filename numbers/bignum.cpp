@@ -761,6 +761,10 @@ void dec_divmod(DecSpan a, DecSpan b, DecNat* q, DecNat* r) {
         if (q) q->limbs.clear();
         return;
     }
+    if (b.size == 1 && !q && DEC_BASE % b.limbs[0] == 0) {  // 10, 2, 1000, ...: the lowest limb decides
+        *r = dec_from_u64(a.limbs[0] % b.limbs[0]);
+        return;
+    }
     if (b.size == 1 && !q) {  // a remainder alone: no quotient limb kept
         DecReciprocal recip = dec_reciprocal(b.limbs[0]);
         uint64_t rem = 0;

@@ -167,6 +167,16 @@ TEST(Limbs, DivisionEstimatesAgainstBinary) {
         EXPECT_EQ(dec_to_digits(q), big_to_digits(bq)) << a << " / " << b;
         EXPECT_EQ(dec_to_digits(r), big_to_digits(br)) << a << " % " << b;
     }
+    // Remainders by a divisor of the limb base, read off the lowest limb,
+    // and by its neighbours, which are not.
+    for (const char* d : {"2", "5", "10", "1000", "4", "500000000", "3", "999999999", "11"}) {
+        std::string a = magnitude(random_text(rng, 40));
+        DecNat r;
+        dec_divmod(dec_from_digits(a.data(), a.size()), dec_from_digits(d, std::strlen(d)), nullptr, &r);
+        BigNat bq, br;
+        big_divmod(big_from_digits(a.data(), a.size()), big_from_digits(d, std::strlen(d)), &bq, &br);
+        EXPECT_EQ(dec_to_digits(r), big_to_digits(br)) << a << " % " << d;
+    }
     // Euclid's remainders: quotient limbs of one (taken without products)
     // and of a few, down to nothing.
     for (int round = 0; round < 20; round++) {
