@@ -615,6 +615,31 @@ private:
 
     // The builtin's own result on the operands (taken over): by its quick
     // way where it has one that takes them.
+    // The test of a BRANCH on values other than two small integers: 1 for
+    // K, 0 for H; BRANCH_APPLIED when the value was applied to the arms
+    // (template c), its value pushed; BRANCH_STOPPED when the run ended,
+    // *final its outcome. Takes what the operands hold.
+    static constexpr int BRANCH_APPLIED = -1, BRANCH_STOPPED = -2;
+    [[gnu::noinline]] int branch_values(const Instr& in, Value a, Value b, uint32_t base, Outcome* final) {
+        if (long_beside_small(in.kind, a, b)) {  // a number against a longer one
+            done(in.x, a, base);
+            done(in.y, b, base);
+            return in.kind == Arith::SAME ? 0 : 1;
+        }
+        Value ob = own(in.y, b, base), oa = own(in.x, a, base);
+        NodeRef t = arith_builtin(in.kind, oa, ob);
+        if (machine_result_aborts(t.node)) {
+            *final = abort_run(abort_value(std::move(t)));
+            return BRANCH_STOPPED;
+        }
+        int truth = truth_of(value_of_node(t.node));
+        if (truth >= 0) return truth;
+        // Neither truth: the value is applied to both arms.
+        NodeRef term = instantiate_template(in.c, base, value_of_node(t.node));
+        t = nullptr;
+        return push_reduced(std::move(term), final) ? BRANCH_APPLIED : BRANCH_STOPPED;
+    }
+
     NodeRef arith_builtin(Arith kind, Value a, Value b) {
         const BuiltinEntry& entry = *arith_entry(kind);
         if (entry.quick != nullptr && kind != Arith::BUCK) {
@@ -1843,26 +1868,9 @@ private:
                     if (!r) pc = in->b;
                     VORN_NEXT();
                 }
-                if (long_beside_small(in->kind, a, b)) {  // a number against a longer one
-                    done(in->x, a, base);
-                    done(in->y, b, base);
-                    if (in->kind == Arith::SAME) pc = in->b;
-                    VORN_NEXT();
-                }
-                int truth = -1;
-                {
-                    Value ob = own(in->y, b, base), oa = own(in->x, a, base);
-                    NodeRef t = arith_builtin(in->kind, oa, ob);
-                    if (machine_result_aborts(t.node)) return abort_run(abort_value(std::move(t)));
-                    truth = truth_of(value_of_node(t.node));
-                    if (truth < 0) {
-                        // Neither truth: the value is applied to both arms.
-                        NodeRef term = instantiate_template(in->c, base, value_of_node(t.node));
-                        t = nullptr;
-                        pc = uint32_t(in->imm);
-                        if (!push_reduced(std::move(term), &final)) return final;
-                    }
-                }
+                int truth = branch_values(*in, a, b, base, &final);
+                if (truth == BRANCH_STOPPED) return final;
+                if (truth == BRANCH_APPLIED) pc = uint32_t(in->imm);
                 if (truth == 0) pc = in->b;
                 VORN_NEXT();
             }

@@ -667,12 +667,20 @@ int digit_text_order(const DigitText& a, const DigitText& b) {
     return a.nonnegative ? c : -c;
 }
 
-// A leaf's sign and magnitude bytes as they lie, whatever the bytes.
+// A leaf's sign and magnitude as they lie, whatever the bytes: the first
+// byte of the magnitude alone may be read (its digits may be unwritten).
 DigitText leaf_raw_magnitude(const Node* t) {
-    i64 len;
-    const u8* p = raw_text(t, &len);
+    i64 len = leaf_node_byte_length(t);
+    const u8* p = leaf_head(t);
     bool negative = len > 1 && p[0] == '0';
     return DigitText{!negative, p + (negative ? 1 : 0), len - (negative ? 1 : 0)};
+}
+
+// Whether the leaf is an integer written in digits alone, as every integer
+// a builtin makes, without reading digits that are unwritten.
+bool leaf_is_digit_text(const Node* t) {
+    DigitText written;
+    return unwritten_value(t) != nullptr || leaf_digit_text(t, &written);
 }
 
 // The order of two integer leaves when their lengths tell it: a magnitude
@@ -685,8 +693,7 @@ bool leaf_order_by_length(const Node* a, const Node* b, int* order) {
     bool a_longer = x.length > y.length;
     const DigitText& longer = a_longer ? x : y;
     const Node* shorter = a_longer ? b : a;
-    DigitText written;
-    if (!is_digit(longer.digits[0]) || longer.digits[0] == '0' || !leaf_digit_text(shorter, &written)) return false;
+    if (!is_digit(longer.digits[0]) || longer.digits[0] == '0' || !leaf_is_digit_text(shorter)) return false;
     int longer_order = longer.nonnegative ? 1 : -1;
     *order = a_longer ? longer_order : -longer_order;
     return true;
@@ -696,7 +703,8 @@ int integer_compare(const NodeRef& a, const NodeRef& b) {
     DigitText x, y;
     int order;
     if (leaf_order_by_length(a.node, b.node, &order)) return order;
-    if (leaf_digit_text(a.node, &x) && leaf_digit_text(b.node, &y)) return digit_text_order(x, y);
+    bool unwritten = unwritten_value(a.node) != nullptr || unwritten_value(b.node) != nullptr;  // read by limbs
+    if (!unwritten && leaf_digit_text(a.node, &x) && leaf_digit_text(b.node, &y)) return digit_text_order(x, y);
     term_require_integer(a);
     term_require_integer(b);
     IntView va, vb;
@@ -719,16 +727,20 @@ bool integer_greater_equal(NodeRef a, NodeRef b) { return integer_compare(a, b) 
 bool integer_try_same(const NodeRef& a, const NodeRef& b, bool* same) {
     if (!integer_raw(a.node) || !integer_raw(b.node) || leaf_is_k(a) || leaf_is_k(b)) return false;
     if (node_is_leaf(a.node) && node_is_leaf(b.node)) {
+        int order;
+        if (leaf_order_by_length(a.node, b.node, &order)) {
+            *same = false;
+            return true;
+        }
+        if (unwritten_value(a.node) != nullptr || unwritten_value(b.node) != nullptr) {
+            *same = integer_compare(a, b) == 0;  // equal values have equal texts
+            return true;
+        }
         i64 la, lb;
         const u8* pa = raw_text(a.node, &la);
         const u8* pb = raw_text(b.node, &lb);
         if (la == lb && std::memcmp(pa, pb, size_t(la)) == 0) {
             *same = true;  // the same bytes: the same text
-            return true;
-        }
-        int order;
-        if (leaf_order_by_length(a.node, b.node, &order)) {
-            *same = false;
             return true;
         }
         DigitText x, y;
