@@ -336,3 +336,28 @@ TEST(Limbs, ProductsAndQuotientsByOneLimbWrittenInOnePass) {
     EXPECT_EQ(dec_mul_limb_digit_count(nines, 2), 19u);
     EXPECT_LT(open, 300);
 }
+
+// Results of 19 digits or more keep their limbs with their digits unwritten:
+// comparisons read them by length and limbs, beside one another and beside
+// written leaves, and leave the digits unwritten.
+TEST(Limbs, UnwrittenResultsCompareWithoutWriting) {
+    std::mt19937_64 rng(67);
+    size_t lengths[] = {1, 18, 19, 20, 27, 40, 81};
+    for (int round = 0; round < 300; round++) {
+        std::string a = digit_sum(random_text(rng, lengths[rng() % 7]), "0");
+        std::string b = rng() % 4 == 0 ? a : digit_sum(random_text(rng, lengths[rng() % 7]), "0");
+        NodeRef x = integer_add(leaf(a), leaf("0")), y = integer_add(leaf(b), leaf("0"));
+        int unwritten = leaf_unwritten_table.count;
+        for (const NodeRef& other : {y, leaf(b)}) {
+            EXPECT_EQ(integer_less(x, other), digit_order(a, b) < 0) << a << " < " << b;
+            EXPECT_EQ(integer_greater_equal(other, x), digit_order(b, a) >= 0) << b << " >= " << a;
+            bool same = false;
+            EXPECT_TRUE(integer_try_same(x, other, &same));
+            EXPECT_EQ(same, a == b) << a << " = " << b;
+        }
+        EXPECT_EQ(leaf_unwritten_table.count, unwritten);  // nothing written
+        EXPECT_EQ(text(x), a);
+        EXPECT_EQ(text(y), b);
+    }
+    leaf_unwritten_settle_all();
+}
