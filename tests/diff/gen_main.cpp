@@ -1926,11 +1926,49 @@ const char* const PINNED[] = {
     "a\\(chain size I) 0 % 256,\nchain\\n\\f\\(n=0) f (chain (n-1) (B inc f)),\ninc\\x\\x+1,\nsize\\1000",
 };
 
+// Long integers made by chains of arithmetic, whose digits are written only
+// when something reads them: held by lets and by the frames of a recursion
+// past the number the run keeps unwritten, some dropped unread, and read
+// every way at random points (printed, measured, by position, compared in a
+// value and in a branch, copied to memory, written over in place).
+std::string shape_digits(Random& rnd) {
+    static const char* const MAKERS[] = {"$H*$T",   "$H+$T",       "$H-$T",      "$T-$H",         "$H/7",
+                                         "$H%$T",   "$H*$H",       "(0-$H)",     "$H/(10^9)",     "$H%10",
+                                         "$H*1000", "(grow 3 $H)", "(grow 11 $H)", "$H/($T+1)"};
+    static const char* const READS[] = {"puts(lisp $H)",
+                                        "puts(lisp (rank $H))",
+                                        "puts(lisp (look (lisp $H) 2))",
+                                        "puts(lisp ($H=$T))",
+                                        "puts(lisp ($H<$T))",
+                                        "puts(lisp ($H=0))",
+                                        "puts(zero $H)",
+                                        "puts(apart $H $T)",
+                                        "$H*$T",
+                                        "b{malloc ((rank $H)+8)}x{copy $H b}x{puts(post b (rank $H))}free b",
+                                        "puts(lisp (w{($H*$H)+(10^40)}x{redl w 1 58}w+0))"};
+    auto name = [](int i) { return std::string(1, "cdefghjk"[i]); };  // the values' letters
+    int n = 3 + rnd.below(4);
+    std::string body = "c{(10^" + num(18 + rnd.below(60)) + ")+" + num(rnd.below(1000)) + "}d{0-(10^" +
+                       num(20 + rnd.below(40)) + ")-" + num(rnd.below(99)) + "}";
+    for (int i = 2; i < n; i++) {
+        body += name(i) + "{" + fill_in(rnd.pick(MAKERS), name(rnd.below(i)), name(rnd.below(i))) + "}";
+        for (int r = rnd.below(3); r > 0; r--)
+            body += "x{" + fill_in(rnd.pick(READS), name(rnd.below(i + 1)), name(rnd.below(i + 1))) + "}";
+    }
+    body += "x{deep " + num(6 + rnd.below(8)) + " " + name(rnd.below(n)) + "}";
+    for (int i = 0; i < n; i++) body += "x{puts(lisp " + name(i) + ")}";
+    return "a\\" + body + "0,\n" +
+           "grow\\i\\v\\i=0?v?grow (i-1) (v*7+i),\n"
+           "deep\\i\\v\\i=0?0?(y{v*3}r{deep (i-1) y}x{puts(lisp (y%1000))}r),\n"
+           "zero\\v\\v=0?[zero]?[not zero],\n"
+           "apart\\u\\v\\u#v?[apart]?[alike]";
+}
+
 std::string shape_errno_limited(Random& rnd) { return shape_errno(rnd) + UNDER_LIMITS; }
 std::string shape_deep_limited(Random& rnd) { return shape_deep(rnd) + UNDER_LIMITS; }
 
 // The kinds of program, each with its name and its share of the programs
-// in sixty-fourths.
+// (out of the shares of all).
 struct Shape {
     const char* name;
     std::string (*make)(Random&);
@@ -1949,7 +1987,15 @@ const Shape SHAPES[] = {
     {"writes", shape_writes, 3},        {"addresses", shape_addresses, 2},
     {"heads", shape_heads, 2},          {"kinds", shape_kinds, 2},
     {"brackets", shape_brackets, 2},    {"truths", shape_truths, 2},
+    {"digits", shape_digits, 2},
 };
+
+// The shares of all the shapes together.
+int shape_shares() {
+    int total = 0;
+    for (const Shape& shape : SHAPES) total += shape.share;
+    return total;
+}
 
 // Program index of the seed: a pinned one, else one of the shape named only
 // (any shape when only is null).
@@ -1958,7 +2004,7 @@ std::string program(uint64_t seed, int index, const Shape* only) {
     Random rnd{seed * 1000003u + uint64_t(index)};
     rnd.next();
     if (only) return only->make(rnd) + "\n";
-    int at = rnd.below(64);
+    int at = rnd.below(shape_shares());
     for (const Shape& shape : SHAPES) {
         if (at < shape.share) return shape.make(rnd) + "\n";
         at -= shape.share;
