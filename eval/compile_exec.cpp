@@ -613,8 +613,6 @@ private:
         return NAMES[int(kind)];
     }
 
-    // The builtin's own result on the operands (taken over): by its quick
-    // way where it has one that takes them.
     // The test of a BRANCH on values other than two small integers: 1 for
     // K, 0 for H; BRANCH_APPLIED when the value was applied to the arms
     // (template c), its value pushed; BRANCH_STOPPED when the run ended,
@@ -640,6 +638,8 @@ private:
         return push_reduced(std::move(term), final) ? BRANCH_APPLIED : BRANCH_STOPPED;
     }
 
+    // The builtin's own result on the operands (taken over): by its quick
+    // way where it has one that takes them.
     NodeRef arith_builtin(Arith kind, Value a, Value b) {
         const BuiltinEntry& entry = *arith_entry(kind);
         if (entry.quick != nullptr && kind != Arith::BUCK) {

@@ -711,8 +711,8 @@ double dec_top_real(const uint32_t* u, size_t k) {
 }
 
 // min(floor(top_u / top_v), DEC_BASE - 1), top_u the value of u[0..k]: a
-// quotient in floating point, within one of the true one (which is below
-// 2 * 10^9, where a double errs by a millionth), mended by exact products.
+// quotient in floating point (below 2 * 10^9 wherever it is kept, where a
+// double errs by a millionth), mended by exact products.
 uint64_t dec_quotient_limb(const uint32_t* u, size_t k, u128 top_v, double top_v_real) {
     u128 top_u = dec_top_value(u, k);
     double estimate = dec_top_real(u, k) / top_v_real;
@@ -921,9 +921,10 @@ uint64_t digits_chunk_value(const char* p, size_t start, size_t end) {
     return chunk;
 }
 
-// The number of decimal digits of w (1 for 0).
+// The powers of ten a limb spans.
 constexpr uint32_t POWERS[10] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, DEC_BASE};
 
+// The number of decimal digits of w (1 for 0).
 size_t limb_digit_count(uint32_t w) {
     unsigned bits = 32 - unsigned(__builtin_clz(w | 1));
     unsigned guess = (bits * 1233) >> 12;  // log10(2^bits), or one more than log10(w)

@@ -325,9 +325,7 @@ bool integer_kept_value(const Node* leaf, i64* v) {
     return true;
 }
 
-// The digits go straight into the new leaf, after a '0' for a negative v.
 namespace {
-
 
 // The leaf of a long value whose digits are left to write until something
 // reads them (the value moves into the table of unwritten texts); null, v
@@ -355,6 +353,7 @@ NodeRef integer_leaf_unwritten(IntValue& v, bool tagged) {
 
 }  // namespace
 
+// The digits go straight into the new leaf, after a '0' for a negative v.
 NodeRef integer_leaf_of_value(IntValue v, bool tagged) {
     if (NodeRef leaf = integer_leaf_unwritten(v, tagged); leaf.node != nullptr) return leaf;
     char* digits;

@@ -65,10 +65,9 @@ inline bool node_is_leaf(const Node* n) { return (n->header & LEAF_BIT) != 0; }
 // header, its length, its first two bytes and its terminating 0, and is
 // entered here with what it keeps and the writer that writes the rest from
 // that. leaf_bytes writes such a text before handing it out; leaf_head
-// hands out the bytes as they lie. A
-// leaf freed unwritten is forgotten and what it kept dropped. The run's one
-// table is small: entering a leaf past its count or its bytes writes the
-// oldest first.
+// hands out the bytes as they lie. A leaf freed unwritten is forgotten and
+// what it kept dropped. The run's one table is small: entering a leaf past
+// its count or its bytes writes the oldest first.
 
 struct LeafWriter {
     void (*write)(Node* leaf, void* kept);  // writes the text, then frees kept
