@@ -114,13 +114,15 @@ inline bool bridge_is_range(u64 w, u64 count) {
     return count == 0 || (bridge_is_address(w) && count <= BRIDGE_ADDRESS_TOP - w);
 }
 
-// True when the integer w, taken whole, is a count of bytes that a host
-// call taking and answering an int can have: 0 to 2^31 - 1. Otherwise false
-// with errno EINVAL, and the builtin answers its failure result having
-// touched nothing: a count of 2^47 + 16 is refused, never read as its low
-// 32 bits.
-inline bool bridge_is_int_count(u64 w) {
-    if (w <= u64(INT32_MAX)) return true;
+// The count of bytes a host call taking an int or unsigned int count and
+// answering an int is given: the low 32 bits of w, as the call narrows it
+// (2^32 + 3 is 3). True when that is 0 to 2^31 - 1, the counts its answer
+// can report; otherwise false with errno EINVAL, and the builtin answers
+// its failure result having touched nothing (2^31 and 2^32 - 1, the int
+// -1, are refused).
+inline bool bridge_int_count(u64 w, uint32_t* count) {
+    *count = uint32_t(w);
+    if (*count <= uint32_t(INT32_MAX)) return true;
     errno = EINVAL;
     return false;
 }

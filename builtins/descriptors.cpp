@@ -9,16 +9,14 @@
 
 // The buffer argument k and its count argument k + 1, as the host call
 // takes them: the buffer as bridge_required_pointer gives it, the count
-// whole. False, after setting errno, when the buffer names no memory
-// (EINVAL for 0, EFAULT otherwise), when the count is negative or past
-// 2^31 - 1, which the int result could not report (EINVAL), or when the
-// count runs past the top of the user address space from the buffer
-// (EFAULT).
+// as its low 32 bits. False, after setting errno, when the buffer names no
+// memory (EINVAL for 0, EFAULT otherwise), when the narrowed count is past
+// 2^31 - 1, which the int result could not report (EINVAL), or when it runs
+// past the top of the user address space from the buffer (EFAULT).
 static bool descriptors_range(const BridgeCall& call, int k, void** buffer, uint32_t* count) {
     *buffer = bridge_required_pointer<void>(call, k);
     if (!*buffer) return false;
-    if (!bridge_is_int_count(call.word[k + 1])) return false;
-    *count = uint32_t(call.word[k + 1]);
+    if (!bridge_int_count(call.word[k + 1], count)) return false;
     if (bridge_is_range(call.word[k], *count)) return true;
     errno = EFAULT;
     return false;

@@ -120,10 +120,10 @@ NodeRef builtin_getc(BuiltinCall&& args);
 NodeRef builtin_getchar(BuiltinCall&& args);
 // ungetc byte stream: pushes the byte back; the byte, or -1.
 NodeRef builtin_ungetc(BuiltinCall&& args);
-// fgets buf length stream: reads a line into buf; buf, or 0 at the end (and,
-// errno EINVAL, nothing read, for a length that is negative or past
-// 2^31 - 1, taken whole, or that runs past the top of the user address
-// space from buf).
+// fgets buf length stream: reads a line of at most length - 1 bytes into
+// buf, the length narrowed to the host's int; buf, or 0 at the end (and,
+// nothing read, for a narrowed length of 0 or less; errno EINVAL, nothing
+// read, for one that runs past the top of the user address space from buf).
 NodeRef builtin_fgets(BuiltinCall&& args);
 // fputc byte stream, putc byte stream, putchar byte: the byte written, or -1.
 NodeRef builtin_fputc(BuiltinCall&& args);

@@ -218,9 +218,12 @@ bool socket_narrow(SocketWidth width, u64 word, i64* value) {
             if (*value >= 0 && i64(word) >= 0) return true;
             errno = EINVAL;  // the host takes a size_t: -1 would be 2^64 - 1 bytes
             return false;
-        case WIDTH_COUNT:
-            *value = i64(word);
-            return bridge_is_int_count(word);  // the int-sized answer reports the count
+        case WIDTH_COUNT: {
+            uint32_t count;
+            bool counted = bridge_int_count(word, &count);  // the int -1 and below: no host call
+            *value = count;
+            return counted;
+        }
         case WIDTH_U32:
             *value = uint32_t(word);
             return true;

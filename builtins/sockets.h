@@ -25,7 +25,7 @@ enum SocketWidth : u8 {
     WIDTH_HANDLE32,  // the low 32 bits sign-extended (closesocket)
     WIDTH_INT,       // the low 32 bits as a signed int
     WIDTH_LENGTH,    // as WIDTH_INT; negative (as 32 or 64 bits): -1, errno EINVAL, no host call
-    WIDTH_COUNT,     // a buffer's byte count: all 64 bits, 0 to 2^31 - 1; else -1, errno EINVAL, no host call
+    WIDTH_COUNT,     // a buffer's byte count: the low 32 bits as an int; negative: -1, errno EINVAL, no host call
     WIDTH_U32,       // the low 32 bits, unsigned
     WIDTH_U16,       // the low 16 bits, unsigned
     WIDTH_SIZE,      // all 64 bits unsigned, capped at 2^32 - 1
@@ -150,11 +150,11 @@ inline constexpr BuiltinFn builtin_inet_pton = socket_builtin<SOCKET_INET_PTON>;
 // send s text length flags, sendto s text length flags address address_length:
 // the count sent, or -1 (never a signal: a closed peer gives EPIPE). recv s
 // buffer length flags, recvfrom s buffer length flags address length_cell:
-// the count received (0 at the end), or -1. A negative length, one past
-// 2^31 - 1 (taken whole, never as its low 32 bits) or one past the bytes
-// of a post or data text, is refused: -1, errno EINVAL,
-// nothing sent or consumed; so is a length that runs past the top of the
-// user address space from its buffer, with errno EFAULT.
+// the count received (0 at the end), or -1. The length is narrowed to its
+// low 32 bits as an int (2^32 + 5 is 5); a narrowed length that is
+// negative, or one past the bytes of a post or data text, is refused: -1,
+// errno EINVAL, nothing sent or consumed; so is a length that runs past the
+// top of the user address space from its buffer, with errno EFAULT.
 inline constexpr BuiltinFn builtin_send = socket_builtin<SOCKET_SEND>;
 inline constexpr BuiltinFn builtin_sendto = socket_builtin<SOCKET_SENDTO>;
 inline constexpr BuiltinFn builtin_recv = socket_builtin<SOCKET_RECV>;

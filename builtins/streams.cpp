@@ -157,12 +157,13 @@ NodeRef builtin_ungetc(BuiltinCall&& args) {
     return bridge_signed(call, stream ? std::ungetc(bridge_int(call, 0), stream) : EOF);
 }
 
-// True when the length of fgets fits its buffer argument: from 0 to
-// 2^31 - 1 taken whole and, where the host would write, ending at or below
-// the top of the user address space; else errno EINVAL.
+// True when the length of fgets, narrowed to the host's int, fits its
+// buffer argument: a length of 0 or less (the host then reads nothing and
+// answers null), or one whose bytes end at or below the top of the user
+// address space; else errno EINVAL.
 static bool stream_line_room(const BridgeCall& call) {
-    if (!bridge_is_int_count(call.word[1])) return false;
-    if (bridge_is_range(call.word[0], call.word[1])) return true;
+    int length = bridge_int(call, 1);
+    if (length <= 0 || bridge_is_range(call.word[0], u64(length))) return true;
     errno = EINVAL;
     return false;
 }

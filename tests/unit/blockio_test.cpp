@@ -156,12 +156,13 @@ TEST_F(BlockIo, CountsPastTheTextWriteNothing) {
     close(ends[0]);
 }
 
-// A count that is negative (whatever its low 32 bits) or runs past the top
-// of the user address space from its buffer names bytes no program owns:
-// the failure result, nothing read or written, errno EINVAL (EFAULT from
-// read and write for a range past the top). A count taken as 32 bits by
-// the host is taken whole first: past 2^31 - 1 it is refused, whatever its
-// low 32 bits.
+// A count runs past the top of the user address space from its buffer, or
+// is one no program can own: the failure result, nothing read or written,
+// errno EINVAL (EFAULT from read and write for a range past the top). The
+// descriptor and line counts are narrowed to their low 32 bits first: read
+// and write refuse a narrowed count past 2^31 - 1, and fgets reads nothing
+// for a narrowed length of 0 or less (2^32, 2^48 and 2^32 - 1 narrow to 0,
+// 0 and -1).
 TEST_F(BlockIo, CountsNoProgramOwnsTouchNothing) {
     char buffer[16] = "untouched";
     NodeRef b = addr(buffer), d = num(fileno(file)), s = addr(file);
@@ -172,23 +173,23 @@ TEST_F(BlockIo, CountsNoProgramOwnsTouchNothing) {
         const char* result;
         int error;
     } cases[] = {
-        {builtin_read, {d, b, num(5 - TWO_32)}, "01", EINVAL},
         {builtin_read, {d, near_top, num(8)}, "01", EFAULT},
-        {builtin_write, {d, post("abc"), num(3 - TWO_32)}, "01", EINVAL},
         {builtin_write, {d, near_top, num(8)}, "01", EFAULT},
         {builtin_fread, {b, num(1), num(-1), s}, "0", EINVAL},
         {builtin_fread, {b, num(-1), num(1), s}, "0", EINVAL},
         {builtin_fread, {b, num(1), unum(BRIDGE_ADDRESS_TOP), s}, "0", EINVAL},
         {builtin_fread, {near_top, num(2), num(4), s}, "0", EINVAL},
         {builtin_fwrite, {near_top, num(1), num(8), s}, "0", EINVAL},
-        {builtin_fgets, {b, num(10 - TWO_32), s}, "0", EINVAL},
         {builtin_fgets, {near_top, num(8), s}, "0", EINVAL},
-        {builtin_read, {d, b, unum(BRIDGE_ADDRESS_TOP)}, "01", EINVAL},  // low 32 bits 0
-        {builtin_read, {d, b, unum(BRIDGE_ADDRESS_TOP + 8)}, "01", EINVAL},
-        {builtin_write, {d, post("abc"), num(TWO_32 + 3)}, "01", EINVAL},
-        {builtin_write, {d, b, unum(BRIDGE_ADDRESS_TOP + 8)}, "01", EINVAL},
-        {builtin_fgets, {b, num(TWO_32 + 8), s}, "0", EINVAL},
-        {builtin_fgets, {b, unum(BRIDGE_ADDRESS_TOP + 8), s}, "0", EINVAL},
+        {builtin_read, {d, b, num(0x80000000)}, "01", EINVAL},
+        {builtin_read, {d, b, num(TWO_32 - 1)}, "01", EINVAL},
+        {builtin_read, {d, b, num(-1)}, "01", EINVAL},
+        {builtin_write, {d, post("abc"), num(0x80000003)}, "01", EINVAL},
+        {builtin_write, {d, post("abc"), num(TWO_32 - 1)}, "01", EINVAL},
+        {builtin_read, {d, b, unum(BRIDGE_ADDRESS_TOP)}, "0", 0},  // narrowed to 0: nothing to read
+        {builtin_fgets, {b, num(TWO_32), s}, "0", 0},
+        {builtin_fgets, {b, num(TWO_32 - 1), s}, "0", 0},
+        {builtin_fgets, {b, num(-5), s}, "0", 0},
     };
     for (const Case& c : cases) {
         errno = 0;
@@ -198,6 +199,27 @@ TEST_F(BlockIo, CountsNoProgramOwnsTouchNothing) {
     EXPECT_STREQ(buffer, "untouched");
     EXPECT_EQ(std::ftell(file), 0);
     EXPECT_EQ(lseek(fileno(file), 0, SEEK_END), 10);  // nothing written
+}
+
+// Counts past 2^32 are the program's request narrowed to the low 32 bits:
+// the host is given those, and the bytes moved are as many.
+TEST_F(BlockIo, CountsNarrowedToTheirLow32Bits) {
+    char buffer[16] = "untouched";
+    EXPECT_EQ(answer(builtin_read, {num(fileno(file)), addr(buffer), num(TWO_32 + 3)}), "3");
+    EXPECT_STREQ(buffer, "012ouched");
+    EXPECT_EQ(answer(builtin_read, {num(fileno(file)), addr(buffer), unum(BRIDGE_ADDRESS_TOP + 2)}), "2");
+    EXPECT_STREQ(buffer, "342ouched");
+    EXPECT_EQ(answer(builtin_fgets, {addr(buffer), num(3 * TWO_32 + 4), addr(file)}), text(addr(buffer)));
+    EXPECT_STREQ(buffer, "567");  // three bytes and the NUL
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    EXPECT_EQ(answer(builtin_write, {num(ends[1]), leaf("[ab]"), num(TWO_32 + 4)}), "4");
+    EXPECT_EQ(answer(builtin_write, {num(ends[1]), post("hello"), num(TWO_32 + 2)}), "2");
+    close(ends[1]);
+    char got[16] = {};
+    EXPECT_EQ(read(ends[0], got, sizeof got), 6);
+    EXPECT_STREQ(got, "[ab]he");
+    close(ends[0]);
 }
 
 TEST_F(BlockIo, DescriptorsReadAndWrite) {

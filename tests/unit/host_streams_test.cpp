@@ -99,11 +99,7 @@ TEST_F(HostStreams, FgetsReadsALongLineInPieces) {
     char buffer[10];
     EXPECT_EQ(as_pointer(call(builtin_fgets, {addr(buffer), num(10), in})), buffer);
     EXPECT_STREQ(buffer, "012345678");
-    errno = 0;
-    EXPECT_EQ(text(call(builtin_fgets, {addr(buffer), leaf("4294967306"), in})), "0");  // 2^32 + 10 is no 10
-    EXPECT_EQ(errno, EINVAL);
-    EXPECT_STREQ(buffer, "012345678");
-    call(builtin_fgets, {addr(buffer), num(10), in});
+    call(builtin_fgets, {addr(buffer), leaf("4294967306"), in});  // 2^32 + 10 is 10
     EXPECT_STREQ(buffer, "9abcdefgh");
     call(builtin_fclose, {in});
 }

@@ -265,9 +265,11 @@ TEST(SocketWidths, Narrowing) {
         {WIDTH_COUNT, 0x7FFFFFFFu, true, 0x7FFFFFFF, 0},
         {WIDTH_COUNT, 0, true, 0, 0},
         {WIDTH_COUNT, 0x80000000u, false, 0, EINVAL},
-        {WIDTH_COUNT, u64(TWO_32 + 5), false, 0, EINVAL},  // taken whole, not as its low 32 bits
-        {WIDTH_COUNT, BRIDGE_ADDRESS_TOP + 16, false, 0, EINVAL},
-        {WIDTH_COUNT, u64(5 - TWO_32), false, 0, EINVAL},
+        {WIDTH_COUNT, 0xFFFFFFFFu, false, 0, EINVAL},  // the int -1
+        {WIDTH_COUNT, u64(TWO_32 + 5), true, 5, 0},  // narrowed to its low 32 bits
+        {WIDTH_COUNT, BRIDGE_ADDRESS_TOP + 16, true, 16, 0},
+        {WIDTH_COUNT, u64(5 - TWO_32), true, 5, 0},
+        {WIDTH_COUNT, u64(-1), false, 0, EINVAL},
         {WIDTH_U32, 4294967294u, true, 4294967294, 0},
         {WIDTH_U32, u64(-1), true, 0xFFFFFFFF, 0},
         {WIDTH_U16, 65616, true, 80, 0},
@@ -411,13 +413,12 @@ TEST_F(SocketLifecycle, TcpOverLoopback) {
     EXPECT_EQ(answer(builtin_getpeername, {num(listener), addr(&seen), addr(&seen_length)}), "01");
     EXPECT_EQ(answer(builtin_accept, {num(client), num(0), num(0)}), "01");  // not listening
 
-    // Payload bytes in place, a data leaf with its brackets; a length taken
-    // whole, never as its low bits.
+    // Payload bytes in place, a data leaf with its brackets; a length
+    // narrowed to its low 32 bits.
     EXPECT_EQ(answer(builtin_send, {num(client), post("hello"), num(3), num(0)}), "3");
     EXPECT_EQ(answer(builtin_send, {num(client), leaf("[ab]"), num(4), num(0)}), "4");
     EXPECT_EQ(answer(builtin_send, {num(client), zits_pair("[a]", "[b]"), num(6), num(0)}), "6");
-    EXPECT_EQ(answer(builtin_send, {num(client), post("12345678"), num(TWO_32 + 5), num(0)}), "01");
-    EXPECT_EQ(answer(builtin_send, {num(client), post("12345678"), num(5), num(0)}), "5");
+    EXPECT_EQ(answer(builtin_send, {num(client), post("12345678"), num(TWO_32 + 5), num(0)}), "5");
     EXPECT_EQ(answer(builtin_send, {num(client), post(""), num(0), num(0)}), "0");
     char got[64] = {};
     std::string received;
@@ -513,6 +514,26 @@ TEST_F(SocketExchange, TimeoutsClosedPeersAndBadHandles) {
     EXPECT_EQ(errno, EBADF);
 }
 
+// A length past 2^32 is the program's request narrowed to its low 32 bits,
+// as the host's int takes it: as many bytes move, no more.
+TEST_F(SocketGuards, LengthsNarrowedToTheirLow32Bits) {
+    int fds[2];
+    stream_pair(fds);
+    ASSERT_EQ(write(fds[1], "abcdef", 6), 6);
+    char got[8] = {};
+    EXPECT_EQ(answer(builtin_recv, {num(fds[0]), addr(got), num(TWO_32 + 4), num(0)}), "4");
+    EXPECT_STREQ(got, "abcd");
+    EXPECT_EQ(answer(builtin_recvfrom, {num(fds[0]), addr(got), num(5 * TWO_32 + 1), num(0), num(0), num(0)}), "1");
+    EXPECT_STREQ(got, "ebcd");
+    EXPECT_EQ(answer(builtin_send, {num(fds[0]), post("12345678"), num(TWO_32 + 5), num(0)}), "5");
+    EXPECT_EQ(answer(builtin_sendto, {num(fds[0]), leaf("[xy]"), unum(BRIDGE_ADDRESS_TOP + 2), num(0), num(0), num(0)}), "2");
+    char sent[16] = {};
+    EXPECT_EQ(read(fds[1], sent, sizeof sent), 7);
+    EXPECT_STREQ(sent, "12345[x");
+    close(fds[0]);
+    close(fds[1]);
+}
+
 TEST_F(SocketGuards, NegativeOrHugeLengthsMakeNoHostCall) {
     int fds[2];
     stream_pair(fds);
@@ -524,18 +545,14 @@ TEST_F(SocketGuards, NegativeOrHugeLengthsMakeNoHostCall) {
         BuiltinFn fn;
         std::vector<NodeRef> args;
     } cases[] = {
+        // Lengths whose low 32 bits are a negative int.
         {builtin_recv, {num(fds[0]), addr(got), num(0xFFFFFFFF), num(0)}},
-        {builtin_recv, {num(fds[0]), addr(got), num(8 - TWO_32), num(0)}},  // negative, low bits 8
-        {builtin_send, {num(fds[0]), post("x"), num(1 - TWO_32), num(0)}},
+        {builtin_recv, {num(fds[0]), addr(got), num(3 * TWO_32 - 8), num(0)}},
         {builtin_recvfrom, {num(fds[0]), addr(got), num(-1), num(0), addr(&none), addr(&none_length)}},
+        {builtin_recvfrom, {num(fds[0]), addr(got), num(TWO_32 + 0x80000000), num(0), addr(&none), addr(&none_length)}},
         {builtin_send, {num(fds[0]), post("x"), num(0xFFFFFFFF), num(0)}},
+        {builtin_send, {num(fds[0]), addr(got), unum(BRIDGE_ADDRESS_TOP + 0x80000001), num(0)}},
         {builtin_sendto, {num(fds[0]), post("x"), num(INT32_MIN), num(0), num(0), num(0)}},
-        // Past 2^31 - 1, taken whole: never read as the low 32 bits, 8 and 1.
-        {builtin_recv, {num(fds[0]), addr(got), unum(BRIDGE_ADDRESS_TOP + 8), num(0)}},
-        {builtin_recv, {num(fds[0]), addr(got), num(TWO_32 + 8), num(0)}},
-        {builtin_recvfrom, {num(fds[0]), addr(got), num(TWO_32 + 8), num(0), addr(&none), addr(&none_length)}},
-        {builtin_send, {num(fds[0]), addr(got), num(TWO_32 + 1), num(0)}},
-        {builtin_sendto, {num(fds[0]), addr(got), unum(BRIDGE_ADDRESS_TOP + 1), num(0), num(0), num(0)}},
         {builtin_gethostname, {addr(got), num(-1)}},
     };
     for (const Case& c : cases) {
