@@ -25,7 +25,12 @@
 
 namespace {
 
-constexpr int MAX_NESTING = 1000;
+// How deep one function's code follows the nesting of its body, and how
+// many instructions it grows to, before what is nested further is compiled
+// as a block of its own (see expression): a body of any depth and size is
+// compiled, a block at a time, its C stack and its code bounded.
+constexpr int MAX_NESTING = 200;
+constexpr size_t MAX_FUNCTION_CODE = 50000;
 // The C stack left below which the compiler goes no deeper, whatever the
 // nesting: a run's stack may be small under a memory limit.
 constexpr size_t STACK_RESERVE = size_t(256) << 10;
@@ -382,16 +387,25 @@ private:
     // The code of t, in scope, with live the locals that what follows reads;
     // in tail position the value is the frame's. Every held local that
     // neither t nor live needs is dropped first. The compiler follows the
-    // nesting of a body on the C stack, so a body nested deeper than
-    // MAX_NESTING, or than the stack has room for, is not compiled: the term
-    // machine, which takes any depth, runs it instead.
+    // nesting of a body on the C stack: past MAX_NESTING, past the stack it
+    // has room for or past MAX_FUNCTION_CODE instructions, t is a call of a
+    // block of its own, compiled when first called with a depth and a size
+    // of its own. A table of two thousand elements, a sum of a thousand
+    // terms or a main of thousands of statements is so a chain of blocks.
     void expression(const Node* t, const Scope& scope, const Slots& live, bool tail) {
-        if (depth_ == MAX_NESTING || stack_room() < STACK_RESERVE || code_.instrs.size() > 200000)
-            throw CannotCompile{};
         ++depth_;
         release_except(needs(t, scope) | live);
-        form(t, scope, live, tail);
+        if (cut_here(t)) term_block(t, scope, live, tail);
+        else form(t, scope, live, tail);
         --depth_;
+    }
+
+    // Whether t goes to a block of its own: a term that is no leaf (a leaf
+    // is read in place, as the block's call reads its letters), met past
+    // the bounds on nesting, stack or code.
+    bool cut_here(const Node* t) const {
+        if (node_is_leaf(t)) return false;
+        return depth_ > MAX_NESTING || stack_room() < STACK_RESERVE || code_.instrs.size() > MAX_FUNCTION_CODE;
     }
 
     void form(const Node* t, const Scope& scope, const Slots& live, bool tail) {
@@ -1175,6 +1189,11 @@ private:
         int bound = -1;
         if (u8 y = core_letter(value); y != 0 && scope.of(y) >= 0) {
             inner.slot[x - 'a'] = scope.of(y);  // the same value under a second name
+        } else if ((free_letters(body) & bit(x)) == 0) {
+            // A statement: its value is dropped as the let is contracted,
+            // and takes no local.
+            expression(value, scope, live | body_needs, false);
+            emit(Instr(Op::POP));
         } else {
             expression(value, scope, live | body_needs, false);
             bound = int(new_slot());
@@ -1579,6 +1598,7 @@ bool leaves_locals(const Instr& in) {
     switch (in.op) {
     case Op::CONST_INT:
     case Op::CONST_NODE:
+    case Op::POP:
     case Op::JUMP:
     case Op::CALL:
     case Op::TAIL_CALL:

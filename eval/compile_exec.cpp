@@ -1771,7 +1771,7 @@ private:
         // dispatch. Such a jump leaves a block without running destructors:
         // no code jumps on while a handle of its own holds a reference.
         static void* const CODE[] = {  // in the order of Op
-            &&op_local, &&op_move, &&op_drop, &&op_const_int, &&op_const_node, &&op_store, &&op_arith,
+            &&op_local, &&op_move, &&op_drop, &&op_const_int, &&op_const_node, &&op_store, &&op_pop, &&op_arith,
             &&op_arith_ln, &&op_branch, &&op_branch_ln, &&op_jump, &&op_call, &&op_tail_call, &&op_apply,
             &&op_tail_apply, &&op_return, &&op_builtin, &&op_quick, &&op_build, &&op_generic, &&op_constant, &&op_closure,
             &&op_const_closure, &&op_partial, &&op_dispatch, &&op_listcase, &&op_unpair, &&op_box,
@@ -1812,6 +1812,9 @@ private:
                 values_[base + in->a] = v;
                 VORN_NEXT();
             }
+            op_pop:
+                value_release(pop());
+                VORN_NEXT();
             op_arith_ln: {
                 // A local small integer and one of the code: no source to
                 // look at, no reference to count.

@@ -160,6 +160,7 @@ enum class Op : u8 {
     CONST_INT,   // push the small integer imm
     CONST_NODE,  // push node (borrowed from a term the run keeps)
     STORE,       // pop into local a
+    POP,         // pop and release the top value (a statement's, which nothing reads)
     ARITH,       // pop b, a; push (kind a b)
     ARITH_LN,    // ARITH of a local (read or moved) and a small integer of the code
     BRANCH,      // compare (kind) x, y: K goes on, H jumps to b; anything else, applied to the arms

@@ -365,32 +365,41 @@ TEST_F(CompileTest, ClosureChainsRunTheirBlockAgain) {
     }
 }
 
-// A body nested deeper than the compiler follows is left to the term
-// machine, whole (the main expression) or at each call (a function), with
-// the same value.
-TEST_F(CompileTest, DeepBodiesGoToTheMachine) {
-    constexpr int DEPTH = 2000;
-    auto nested = [](const char* inner) {
+// A body nested deeper than one function's code follows, or with more
+// statements than it has locals, is compiled as a chain of blocks, each
+// cut where the nesting reaches the bound: nothing goes to the term
+// machine, the value is the machine's and the blocks grow with the text.
+TEST_F(CompileTest, DeepAndLongBodiesCompileInBlocks) {
+    auto nested = [](int depth, const char* inner) {
         std::string text;
-        for (int i = 0; i < DEPTH; ++i) text += "(1+";
-        return text + inner + std::string(DEPTH, ')');
+        for (int i = 0; i < depth; ++i) text += "(1+";
+        return text + inner + std::string(size_t(depth), ')');
+    };
+    auto repeated = [](int count, const std::string& piece) {
+        std::string text;
+        for (int i = 0; i < count; ++i) text += piece;
+        return text;
     };
     struct Case {
         std::string program;
-        u64 handoffs;
         const char* value;
+        u64 max_blocks;
     };
     const Case cases[] = {
-        {"a\\" + nested("a"), 1, "2000"},
-        {"a\\gg (ff 0) (ff 1),gg\\x\\y\\x+y,ff\\x\\" + nested("x"), 2, "4001"},
+        {"a\\" + nested(2000, "a"), "2000", 20},
+        {"a\\" + nested(20000, "a"), "20000", 200},
+        {"a\\gg (ff 0) (ff 1),gg\\x\\y\\x+y,ff\\x\\" + nested(2000, "x"), "4001", 40},
+        {"a\\" + repeated(3000, "x{1+2}") + "7", "7", 40},
+        {"a\\s{0}" + repeated(1500, "s{s+1}") + "s", "1500", 30},
+        {"a\\" + repeated(1500, "J (a+1) (") + "K" + std::string(1500, ')') + " 0 (h\\t\\h)", "1", 30},
     };
     for (const Case& c : cases) {
         eval_load(c.program);
         CompileCounts counts;
         NodeRef value = compile_evaluate_main(run_result(), integer_make_leaf(0), &counts);
-        EXPECT_EQ(counts.handoffs, c.handoffs) << c.program.substr(0, 30);
-        std::string printed = eval_print(value);
-        EXPECT_EQ(printed.substr(0, 20), c.value) << c.program.substr(0, 30);
+        EXPECT_EQ(counts.handoffs, 0u) << c.program.substr(0, 30);
+        EXPECT_LE(counts.blocks, c.max_blocks) << c.program.substr(0, 30);
+        EXPECT_EQ(eval_print(value).substr(0, 20), c.value) << c.program.substr(0, 30);
     }
 }
 
