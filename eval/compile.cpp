@@ -1920,6 +1920,47 @@ Function& compile_term_block(Run& run, Node* t, const std::vector<u8>& letters) 
     return *block;
 }
 
+Function* compile_lazy_block(Run& run, const Node* head, int extra, int* binders) {
+    u8 letters[MAX_ARGS];
+    const Node* body = nullptr;
+    int k = core_lazy_definition(head, letters, &body);
+    if (k == 0 || k + extra > MAX_ARGS) return nullptr;
+    *binders = k;
+    std::vector<std::pair<int, Function*>>& made = run.lazy_blocks[body];
+    for (auto& entry : made)
+        if (entry.first == extra) return entry.second;
+    std::vector<u8> params(letters, letters + k);
+    Node* term = const_cast<Node*>(body);
+    if (extra > 0) {
+        u8 fresh[MAX_ARGS];
+        uint32_t taken = letters_in(body);
+        for (int i = 0; i < k; ++i) taken |= bit(letters[i]);
+        if (!fresh_letters(taken, extra, fresh)) return nullptr;
+        Node* rest[MAX_ARGS];
+        for (int i = 0; i < extra; ++i) {
+            params.push_back(fresh[i]);
+            rest[i] = core_letter_leaf(run, fresh[i]);
+        }
+        term = core_apply(run, term, rest, extra);
+    }
+    Function* block = &compile_term_block(run, term, params);
+    made.emplace_back(extra, block);
+    return block;
+}
+
+const Code& compile_continuation(Run& run, uint32_t m) {
+    VORN_ASSERT(m >= 1 && m <= uint32_t(MAX_ARGS));
+    if (run.continuations.empty()) run.continuations.resize(MAX_ARGS + 1);
+    Code& code = run.continuations[m];
+    if (code.instrs.empty()) {
+        code.instrs.push_back(Instr(Op::TAIL_APPLY, 0, 0, m));
+        code.params = m;
+        code.locals = m;
+        mark_quiet(code.instrs);
+    }
+    return code;
+}
+
 Function* compile_global_of_leaf(Run& run, const Node* leaf) {
     const NameMeaning& named = core_name_of(run, leaf);
     if (core_letter(leaf) != 0 || named.builtin != nullptr) return nullptr;

@@ -21,8 +21,14 @@
 // is compiled, and new sites go to the term machine. bounded: the run
 // reached that bound. code_limit, when not 0, is the bound in its place
 // (for tests).
+// by_design: the handoffs among them that the language's rules put on the
+// machine: a choice on a value that is no truth (a comparison's Z, an
+// empty-list test of something other than a list), a constant whose value
+// needs itself, and a call of a closure that writes into a text it
+// captured through the pair the machine's instantiation shares.
 struct CompileCounts {
     u64 handoffs = 0;
+    u64 by_design = 0;
     u64 blocks = 0;
     bool bounded = false;
     bool guarded = false;  // the guard kept the whole run on the term machine

@@ -482,6 +482,7 @@ public:
     }
 
     u64 handoffs = 0;
+    u64 by_design = 0;  // among them, those the language's rules put on the machine
 
 private:
     NodeRef box(Value v) { return value_box(run_, v); }
@@ -560,6 +561,13 @@ private:
         return hand_over(std::move(term), false, final) != Step::ABORTED;
     }
 
+    // push_reduced of a term that the language's rules put on the machine
+    // (see CompileCounts::by_design).
+    [[gnu::noinline]] bool push_reduced_by_design(NodeRef term, Outcome* final) {
+        ++by_design;
+        return push_reduced(std::move(term), final);
+    }
+
     // The value of term by the term machine; false after an abort, with
     // *result then the run's value.
     bool reduce(NodeRef term, NodeRef* result) {
@@ -635,7 +643,7 @@ private:
         // Neither truth: the value is applied to both arms.
         NodeRef term = instantiate_template(in.c, base, value_of_node(t.node));
         t = nullptr;
-        return push_reduced(std::move(term), final) ? BRANCH_APPLIED : BRANCH_STOPPED;
+        return push_reduced_by_design(std::move(term), final) ? BRANCH_APPLIED : BRANCH_STOPPED;
     }
 
     // The builtin's own result on the operands (taken over): by its quick
@@ -1010,11 +1018,32 @@ private:
                 continue;
             }
             if (view.kind == HeadView::CALLABLE) {
-                if (view.lambda) return apply_lambda(n, view.remaining, tail, final);
-                if (int(n) < view.remaining) return push_built(n, tail, final);
-                if (int(n) == view.remaining) return apply_call(view, n, tail, final);
+                if (int(n) > view.remaining && view.remaining > 0) {
+                    // More values than it takes: its value, applied to the rest.
+                    if (view.function != nullptr && !view.lambda) {
+                        if (Function* over = compile_over(run_, *view.function, int(n) - view.remaining);
+                            over != nullptr && compile_function(run_, *over))
+                            return apply_over(view, *over, n, tail);
+                    } else if (defer_rest(view, &n, tail)) {
+                        tail = false;
+                        continue;
+                    }
+                } else {
+                    if (view.lambda) return apply_lambda(n, view.remaining, tail, final);
+                    if (int(n) < view.remaining) return push_built(n, tail, final);
+                    if (int(n) == view.remaining) return apply_call(view, n, tail, final);
+                }
+            } else if (view.kind == HeadView::FALSE) {  // H x is I, what H's body gives: n is 1 here
+                value_release(pop());
+                value_release(pop());
+                node_retain(run_.prelude.false_body);
+                values_.push_back(value_of_node(run_.prelude.false_body));
+                if (--n == 0) return give(pop(), tail, final);
+                continue;
             } else if ((view.kind == HeadView::LAZY || view.kind == HeadView::TRUE) && int(n) < lazy_remaining(view)) {
                 return push_built(n, tail, final);
+            } else if (view.kind == HeadView::LAZY || view.kind == HeadView::CELL) {
+                if (apply_lazy(n, tail)) return Step::GO_ON;
             } else if (view.kind == HeadView::OTHER && data_head(head)) {
                 // The machine's contraction of the head and its first
                 // value; what it gives is applied to the rest.
@@ -1058,6 +1087,21 @@ private:
     // the head of x, y and the rest (n one more). False, with nothing
     // changed, for any other head or too few values.
     bool select_head(const HeadView& view, uint32_t* n) {
+        if (view.kind == HeadView::CELL && *n >= 2) {
+            // ((J h) t) x g: the pair (V h t) given g, which nothing else
+            // holds: g applied to h, t and the rest.
+            Value head = pop();
+            size_t first = values_.size() - *n;
+            Value g = values_[first + 1];
+            value_release(values_[first]);
+            node_retain(view.a);  // both borrowed from the head
+            node_retain(view.b);
+            values_[first] = value_of_node(view.a);
+            values_[first + 1] = value_of_node(view.b);
+            value_release(head);
+            values_.push_back(g);
+            return true;
+        }
         if (view.kind == HeadView::PAIR && *n >= 1) {
             Value head = pop();
             size_t first = values_.size() - *n;
@@ -1227,6 +1271,80 @@ private:
         return Step::GO_ON;
     }
 
+    // A global function, maybe partly applied, given n values more than it
+    // binds: the code of its body applied to the values past its binders.
+    Step apply_over(const HeadView& view, Function& over, uint32_t n, bool tail) {
+        Value head = pop();
+        Value stored[MAX_ARGS];
+        int k = view.stored > 0 ? stored_arguments(head, stored) : 0;
+        insert_values_below(stored, k, n);
+        value_release(head);
+        call(over.code, n + uint32_t(k), tail);
+        return Step::GO_ON;
+    }
+
+    // A builtin or lambda given *n values more than it takes, whose value
+    // applied to the rest is what the machine gives: the rest wait below in
+    // a frame of their own (in tail position in place of the caller's),
+    // whose code applies the value coming back to them, and the head is
+    // left on top with the values it takes (*n). False, nothing changed,
+    // for a head whose code's value may not be so applied, or too many.
+    bool defer_rest(const HeadView& view, uint32_t* n, bool tail) {
+        uint32_t rest = *n - uint32_t(view.remaining);
+        Function* shape = nullptr;
+        if (rest > uint32_t(MAX_ARGS) || !callable_settled(view, values_.back(), &shape)) return false;
+        Value head = pop();
+        wait_with_rest(uint32_t(view.remaining), rest, tail);
+        values_.push_back(head);
+        *n = uint32_t(view.remaining);
+        return true;
+    }
+
+    // The top used + rest values, [u1 .. u_used r1 .. r_rest], become
+    // [r1 .. r_rest | u1 .. u_used]: the rest the parameters of a frame
+    // that waits for a value to apply to them (compile_continuation), the
+    // others on its stack. In tail position that frame takes the place of
+    // the caller's.
+    void wait_with_rest(uint32_t used, uint32_t rest, bool tail) {
+        uint32_t count = used + rest;
+        uint32_t first = uint32_t(values_.size()) - count;
+        Value* at = &values_[first];
+        std::rotate(at, at + used, at + count);
+        const Code& code = compile_continuation(run_, rest);
+        if (!tail) {
+            frames_.push_back(Frame{&code, 0, first});
+            return;
+        }
+        Frame& frame = frames_.back();
+        uint32_t old = frame.base;
+        for (uint32_t i = old; i < first; ++i) value_release(values_[i]);
+        for (uint32_t i = 0; i < count; ++i) values_[old + i] = values_[first + i];
+        values_.resize(old + count);
+        frame.code = &code;
+        frame.pc = 0;
+    }
+
+    // A lazy combinator (or a list cell, J with two values) given all it
+    // takes, and maybe more: the block of its body on the values, as the
+    // machine contracts it, its arguments already values. False, nothing
+    // changed, for a combinator whose body has no such block.
+    bool apply_lazy(uint32_t n, bool tail) {
+        Node* v = value_node(values_.back());
+        Node* head = nullptr;
+        Node* stored[MAX_ARGS];
+        int k = 0;
+        if (v == nullptr || !spine_of(v, &head, stored, &k)) return false;
+        int binders = 0;
+        int extra = k + int(n) - int(node_tagged_arity(head));
+        Function* block = extra >= 0 ? compile_lazy_block(run_, head, extra, &binders) : nullptr;
+        if (block == nullptr || binders + extra != k + int(n) || !compile_function(run_, *block)) return false;
+        Value h = pop();
+        insert_below(stored, k, n);
+        value_release(h);
+        call(block->code, n + uint32_t(k), tail);
+        return true;
+    }
+
     // A lambda of chain binders given n values: its shape's code on the
     // closure's holes and the values when they are all its binders take;
     // fewer give the inner lambda the machine would make.
@@ -1234,6 +1352,7 @@ private:
         Value head = values_.back();
         if (Closure* c = value_closure(head)) return apply_closure(c, n, tail, final);
         Node* v = value_node(head);  // tagged by view_head
+        Function* f_tried = nullptr;  // the shape that did not compile, if any
         if (int(n) == chain) {
             // A lambda of the program text itself has a site of its own.
             if (node_free_mask(v) == 0) {
@@ -1254,6 +1373,7 @@ private:
                 call(f->code, n + uint32_t(holes.size()), tail);
                 return Step::GO_ON;
             }
+            f_tried = f;
         } else if (int(n) < chain && n <= uint32_t(MAX_ARGS)) {
             u8 letters[MAX_ARGS];
             const Node* inner = v;
@@ -1274,9 +1394,16 @@ private:
                 return give(std::move(r), tail, final);
             }
         }
+        if (writes_captured(f_tried)) ++by_design;
         pop();
         NodeRef term = spine(box(head), n);
         return hand_over(std::move(term), tail, final);
+    }
+
+    // Whether f is a closure's shape or site that the machine runs because
+    // it writes into a text it captured (core_writes_captured).
+    bool writes_captured(const Function* f) {
+        return f != nullptr && f->kind == FunctionKind::SHAPE && core_writes_captured(run_, *f);
     }
 
     // A closure given n values: its site's code on its values and them, when
@@ -1305,6 +1432,7 @@ private:
             value_release(head);
             return give(value_of_closure(made), tail, final);
         }
+        if (writes_captured(&site)) ++by_design;
         pop();
         NodeRef term = spine(box(head), n);
         return hand_over(std::move(term), tail, final);
@@ -1497,7 +1625,10 @@ private:
     Step take_block(const DispatchSite& site, const BlockKey& key, uint32_t base, const Value* found, int k,
                     bool with_head, Outcome* final) {
         Function& b = compile_block(run_, const_cast<DispatchSite&>(site), key);
-        if (!compile_function(run_, b)) return site_machine(site, base, final);
+        if (!compile_function(run_, b)) {
+            if (key.path == BlockPath::INLINE && writes_captured(static_cast<const Function*>(key.what))) ++by_design;
+            return site_machine(site, base, final);
+        }
         Value head = slot(base, site.head_slot);
         // The found values are read from the head, which goes after them.
         size_t before = values_.size();
@@ -1566,12 +1697,14 @@ private:
     // The value of a constant whose entry holds no value yet, pushed.
     [[gnu::noinline]] Step constant(const Instr& in, uint32_t base, Outcome* final) {
         Node* d = in.definition->node;
-        if (core_lead_byte(d) != ')' && node_binder_kind(d) != 'u') {
+        bool pending = core_lead_byte(d) == ')';  // being computed: a value that needs itself
+        if (!pending && node_binder_kind(d) != 'u') {
             Step computed = compute_constant(in, final);
             if (computed != Step::RETURNED) return computed;
         }
-        if (!push_reduced(instantiate_template(in.a, base), final)) return Step::ABORTED;
-        return Step::GO_ON;
+        NodeRef term = instantiate_template(in.a, base);
+        bool handed = pending ? push_reduced_by_design(std::move(term), final) : push_reduced(std::move(term), final);
+        return handed ? Step::GO_ON : Step::ABORTED;
     }
 
     // A constant met for the first time: marked pending, its body computed
@@ -1894,7 +2027,7 @@ private:
                 }
                 pc = uint32_t(in->imm);
                 if (in->c == NO_SLOT) VORN_NEXT();  // the list is applied by what it is
-                if (!push_reduced(instantiate_template(in->c, base), &final)) return final;
+                if (!push_reduced_by_design(instantiate_template(in->c, base), &final)) return final;
                 VORN_NEXT();
             }
             op_unpair: {
@@ -1956,10 +2089,12 @@ private:
                 Function& f = *in->function;
                 bool tail = in->op == Op::TAIL_CALL;
                 save();
-                if (!f.compiled && !compile_function(run_, f))
+                if (!f.compiled && !compile_function(run_, f)) {
+                    if (writes_captured(&f)) ++by_design;
                     step = hand_over(uncompiled_call(f, in->c), tail, &final);
-                else
+                } else {
                     call(f.code, in->c, tail);
+                }
                 if (step == Step::GO_ON) load();
                 VORN_NEXT();
             }
@@ -2070,6 +2205,7 @@ NodeRef compile_evaluate_main(const NodeRef& main, const NodeRef& argument, Comp
     std::vector<Value> args{value_copy(value_of_node(argument.node))};
     NodeRef value = executor.run_function(*f, args);
     counts->handoffs += executor.handoffs;
+    counts->by_design += executor.by_design;
     for (const Function& g : run.functions) counts->blocks += g.compiled;
     counts->bounded = counts->bounded || run.bounded;
     return value;

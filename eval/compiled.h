@@ -423,6 +423,12 @@ struct Run {
     std::unordered_map<const Node*, Closure*> static_closures;
     std::unordered_map<const Node*, Function*> sites_by_lambda;
     std::unordered_map<const Node*, Function*> constants;  // by body (kept in terms)
+    // The blocks of lazy combinators' bodies given values, by the body and
+    // the values past its binders (see compile_lazy_block), and the code
+    // that applies a value to the values a frame waits with (see
+    // compile_continuation), by their count.
+    std::unordered_map<const Node*, std::vector<std::pair<int, Function*>>> lazy_blocks;
+    std::vector<Code> continuations;
     std::unordered_map<const Node*, NameMeaning> names;  // see core_name_of
     // The instructions compiled so far, and the bound past which no more
     // are (see CompileCounts).
@@ -632,6 +638,19 @@ Function& compile_block(Run& run, DispatchSite& site, const BlockKey& key);
 // past the inline depth bound calls it, so that a recursion placed inline
 // runs on as code, the block it is in found again for its next level.
 Function& compile_term_block(Run& run, Node* t, const std::vector<u8>& letters);
+
+// The block of the body of the lazy combinator named by the one-byte leaf
+// head, its binders its first parameters and extra more after them that
+// its body is applied to: the machine's contraction of the combinator
+// given values for all it takes and extra more, found once per body and
+// count. Null when its definition cannot be read so (see
+// core_lazy_definition); *binders its binders.
+Function* compile_lazy_block(Run& run, const Node* head, int extra, int* binders);
+
+// The code of a frame that waits with m values (its parameters) for a
+// value to come back: it applies that value to them, in tail position.
+// 1 <= m <= MAX_ARGS.
+const Code& compile_continuation(Run& run, uint32_t m);
 
 // The function of a global name's leaf (a function, not a builtin), or null.
 Function* compile_global_of_leaf(Run& run, const Node* leaf);

@@ -417,6 +417,48 @@ TEST_F(CompileTest, WrappedNamesAndDataHeadsRunCompiled) {
     for (const char* program : programs) run_compiled_as_machine(program);
 }
 
+// What the language's rules put on the term machine is counted apart: a
+// choice on a value that is no truth, an empty-list test of something else,
+// a constant whose value needs itself and a closure that writes into a
+// text it captured. Every handoff of these programs is one of them.
+TEST_F(CompileTest, HandoffsByDesignAreCountedApart) {
+    const char* const programs[] = {
+        "a\\go 3 0,go\\n\\s\\(n=0)?s?(go (n-1) (s+((inc<1)?1?2))),inc\\x\\x+1",
+        "a\\go 3 0,go\\n\\s\\(n=0)?s?(go (n-1) (s+(L 5 1 2)))",
+        "a\\loopy,loopy\\loopy+1",
+        "a\\v{[abcd]}f{i\\recl v i 66}x{f 1}x{f 2}0",
+    };
+    for (const char* program : programs) {
+        eval_load(program);
+        CompileCounts counts;
+        compile_evaluate_main(run_result(), integer_make_leaf(0), &counts);
+        EXPECT_GT(counts.handoffs, 0u) << program;
+        EXPECT_EQ(counts.by_design, counts.handoffs) << program;
+    }
+}
+
+// A data text applied to a value that is no data hands that value the
+// text's list, and what follows (a number taken apart, a builtin or a
+// function given more values than it takes, a lazy letter given all it
+// takes, H given one) runs as code, at every application of a loop.
+TEST_F(CompileTest, DataAppliedToOtherValuesRunsCompiled) {
+    const char* const programs[] = {
+        "a\\t{[kv]}lisp(t 5)",
+        "a\\t{[kv]}lisp(t (init [hi]))",
+        "a\\t{[kv]}lisp(t puts)",
+        "a\\t{[kv]}lisp(t L)",
+        "a\\t{[kv]}lisp(t (x\\y\\y))",
+        "a\\t{[kv]}lisp(t (x\\y\\z\\z))",
+        "a\\t{[kv]}lisp(t add),add\\x\\y\\z\\x",
+        "a\\go [kv] 1000 0,go\\t\\n\\s\\(n=0)?s?(go t (n-1) (s+(rank (t 5))+(rank (t (init [hi])))))",
+        "a\\lisp((J 3 K) 0 (h\\t\\g\\h+g) 10)",
+        "a\\lisp((V 2 3 (x\\y\\z\\x+y) 9)+(V 2 3 cat 4)),cat\\x\\y\\x*y",
+        "a\\lisp(X J 1 2 3 K)",
+        "a\\lisp(S (K plus) I 4 5)",
+    };
+    for (const char* program : programs) run_compiled_as_machine(program);
+}
+
 // Recursions through a truth that a function of the program returns,
 // applied at once to arms one of which recurses (the function placed
 // inline, its own recursion inside it), run as code at every depth: what
