@@ -27,7 +27,9 @@ NodeRef builtin_fread(BuiltinCall&& args) {
     char* buffer = stream_text_arg(call, 0) ? bridge_pointer<char>(call, 0) : nullptr;
     FILE* stream = buffer ? stream_arg(call, 3) : nullptr;
     if (!stream || !blockio_range_ok(call, 0, call.word[1], call.word[2])) return bridge_unsigned(call, 0);
-    return bridge_unsigned(call, fread_unlocked(buffer, call.word[1], call.word[2], stream));
+    size_t read = fread_unlocked(buffer, call.word[1], call.word[2], stream);
+    if (read < call.word[2]) stream_read_failed(stream);
+    return bridge_unsigned(call, read);
 }
 
 NodeRef builtin_fwrite(BuiltinCall&& args) {
@@ -37,7 +39,18 @@ NodeRef builtin_fwrite(BuiltinCall&& args) {
     FILE* stream = data ? stream_arg(call, 3) : nullptr;
     if (!stream || !blockio_range_ok(call, 0, call.word[1], call.word[2])) return bridge_signed(call, 0);
     if (!bridge_text_holds(call, 0, call.word[1] * call.word[2])) return bridge_signed(call, 0);
-    return bridge_signed(call, i64(fwrite_unlocked(data, call.word[1], call.word[2], stream)));
+    size_t written = fwrite_unlocked(data, call.word[1], call.word[2], stream);
+    if (written < call.word[2] && call.word[1] != 0) stream_write_failed(stream);  // size 0 writes nothing
+    return bridge_signed(call, i64(written));
+}
+
+// fseeko, which first writes out what stream holds; output lost there is
+// recorded (stream_write_failed).
+static int blockio_seek(FILE* stream, off_t offset, int whence) {
+    bool holding = stream_holds_output(stream);
+    int result = fseeko(stream, offset, whence);
+    if (result != 0 && holding) stream_write_failed(stream);
+    return result;
 }
 
 NodeRef builtin_fseek(BuiltinCall&& args) {
@@ -45,7 +58,7 @@ NodeRef builtin_fseek(BuiltinCall&& args) {
     if (!bridge_take(call, args, "III")) return bridge_error();
     FILE* stream = stream_arg(call, 0);
     if (!stream) return bridge_signed(call, -1);
-    return bridge_signed(call, fseeko(stream, off_t(bridge_int(call, 1)), bridge_int(call, 2)));
+    return bridge_signed(call, blockio_seek(stream, off_t(bridge_int(call, 1)), bridge_int(call, 2)));
 }
 
 NodeRef builtin_ftell(BuiltinCall&& args) {
@@ -79,13 +92,16 @@ NodeRef builtin_fsetpos(BuiltinCall&& args) {
     FILE* stream = stream_arg(call, 0);
     const char* record = stream ? stream_text_arg(call, 1) : nullptr;
     if (!record) return bridge_signed(call, -1);
-    return bridge_signed(call, fseeko(stream, off_t(memory_load<8>(record)), SEEK_SET));
+    return bridge_signed(call, blockio_seek(stream, off_t(memory_load<8>(record)), SEEK_SET));
 }
 
 NodeRef builtin_rewind(BuiltinCall&& args) {
     BridgeCall call;
     if (!bridge_take(call, args, "I")) return bridge_error();
-    if (FILE* stream = stream_arg(call, 0)) std::rewind(stream);
+    if (FILE* stream = stream_arg(call, 0)) {
+        blockio_seek(stream, 0, SEEK_SET);  // the host's rewind, but for a failure seen before the clearing
+        std::clearerr(stream);
+    }
     return bridge_unit();
 }
 
@@ -112,5 +128,8 @@ NodeRef builtin_fflush(BuiltinCall&& args) {
     BridgeCall call;
     if (!bridge_take(call, args, "I")) return bridge_error();
     if (bridge_stray_address(call, 0)) return bridge_signed(call, EOF);
-    return bridge_signed(call, std::fflush(bridge_pointer<FILE>(call, 0)));  // 0: every stream
+    if (FILE* stream = bridge_pointer<FILE>(call, 0)) return bridge_signed(call, stream_flush(stream));
+    int kept = stream_flush_kept();
+    int others = std::fflush(nullptr);  // 0: every stream, those the run does not keep too
+    return bridge_signed(call, kept == 0 && others == 0 ? 0 : EOF);
 }

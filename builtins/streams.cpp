@@ -1,13 +1,17 @@
 // Stream builtins: opening and closing host streams, and character and line
-// I/O through them. While a program runs, its run is the only thread that
-// touches a stream, so bytes and lines go through the C library's unlocked
-// calls, which skip its per-call lock and do the same otherwise.
+// I/O through them; and the list of the streams a run writes through, with
+// the writes that failed on each. While a program runs, its run is the only
+// thread that touches a stream, so bytes and lines go through the C
+// library's unlocked calls, which skip its per-call lock and do the same
+// otherwise.
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <new>
 
+#include <stdio_ext.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +28,67 @@ FILE* stream_arg(const BridgeCall& call, int k) { return bridge_required_pointer
 const char* stream_text_arg(const BridgeCall& call, int k) { return bridge_required_pointer<const char>(call, k); }
 
 // ---------------------------------------------------------------------------
+// The streams a run writes through
+// ---------------------------------------------------------------------------
+
+// The list behind stream_kept, made on first use.
+static std::vector<StreamKept>& stream_kept_list() {
+    static std::vector<StreamKept> kept{{stdout, 0}, {stderr, 0}};
+    return kept;
+}
+
+const std::vector<StreamKept>& stream_kept() { return stream_kept_list(); }
+
+FILE* stream_keep(FILE* stream) {
+    if (stream == nullptr) return nullptr;
+    try {
+        stream_kept_list().push_back({stream, 0});
+    } catch (const std::bad_alloc&) {
+        std::fclose(stream);
+        fail_out_of_memory(sizeof(StreamKept));
+    }
+    return stream;
+}
+
+void stream_forget(FILE* stream) {
+    std::vector<StreamKept>& kept = stream_kept_list();
+    for (size_t i = kept.size(); i-- > 0;) {  // the latest first: streams tend to close in reverse
+        if (kept[i].stream != stream) continue;
+        kept.erase(kept.begin() + ptrdiff_t(i));
+        return;
+    }
+}
+
+void stream_write_failed(FILE* stream) {
+    int error = errno;
+    if (error == EPIPE || !std::ferror(stream)) return;
+    for (StreamKept& kept : stream_kept_list()) {
+        if (kept.stream != stream) continue;
+        if (kept.lost == 0) kept.lost = error;
+        return;
+    }
+}
+
+void stream_read_failed(FILE* stream) {
+    if (__freadable(stream) && __fwriting(stream)) stream_write_failed(stream);  // still writing: the switch failed
+}
+
+bool stream_holds_output(FILE* stream) { return __fpending(stream) > 0; }
+
+int stream_flush(FILE* stream) {
+    if (std::fflush(stream) == 0) return 0;
+    stream_write_failed(stream);
+    return EOF;
+}
+
+int stream_flush_kept() {
+    int result = 0;
+    for (const StreamKept& kept : stream_kept_list())
+        if (stream_holds_output(kept.stream) && stream_flush(kept.stream) != 0) result = EOF;
+    return result;
+}
+
+// ---------------------------------------------------------------------------
 // Opening and closing
 // ---------------------------------------------------------------------------
 
@@ -33,7 +98,7 @@ NodeRef builtin_fopen(BuiltinCall&& args) {
     const char* path = stream_text_arg(call, 0);
     const char* mode = path ? stream_text_arg(call, 1) : nullptr;
     if (!mode) return bridge_address(call, nullptr);
-    return bridge_address(call, std::fopen(path, mode));
+    return bridge_address(call, stream_keep(std::fopen(path, mode)));
 }
 
 NodeRef builtin_fdopen(BuiltinCall&& args) {
@@ -41,12 +106,12 @@ NodeRef builtin_fdopen(BuiltinCall&& args) {
     if (!bridge_take(call, args, "IT")) return bridge_error();
     const char* mode = stream_text_arg(call, 1);
     if (!mode) return bridge_address(call, nullptr);
-    return bridge_address(call, fdopen(bridge_int(call, 0), mode));
+    return bridge_address(call, stream_keep(fdopen(bridge_int(call, 0), mode)));
 }
 
 NodeRef builtin_tmpfile(BuiltinCall&& args) {
     call_release(args);
-    return bridge_address(args, std::tmpfile());
+    return bridge_address(args, stream_keep(std::tmpfile()));
 }
 
 // A name "/tmp/file" + six letters that no file has at the moment of the
@@ -95,13 +160,21 @@ NodeRef builtin_rename(BuiltinCall&& args) {
     return bridge_signed(call, std::rename(bridge_pointer<const char>(call, 0), bridge_pointer<const char>(call, 1)));
 }
 
+// Gives stream the program's buffer of SETBUF_SIZE bytes, or none for null.
+// The host writes out what the stream holds first; output lost there is
+// recorded (stream_write_failed).
+static void stream_set_buffer(FILE* stream, char* buffer) {
+    bool holding = stream_holds_output(stream);
+    // The host's own setbuf would assume a buffer of BUFSIZ bytes.
+    if (std::setvbuf(stream, buffer, buffer ? _IOFBF : _IONBF, SETBUF_SIZE) != 0 && holding) stream_write_failed(stream);
+}
+
 NodeRef builtin_setbuf(BuiltinCall&& args) {
     BridgeCall call;
     if (!bridge_take(call, args, "II")) return bridge_error();
     FILE* stream = stream_arg(call, 0);
     char* buffer = bridge_pointer<char>(call, 1);
-    // The host's own setbuf would assume a buffer of BUFSIZ bytes.
-    if (stream && !bridge_stray_address(call, 1)) std::setvbuf(stream, buffer, buffer ? _IOFBF : _IONBF, SETBUF_SIZE);
+    if (stream && !bridge_stray_address(call, 1)) stream_set_buffer(stream, buffer);
     return bridge_unit();
 }
 
@@ -109,7 +182,9 @@ NodeRef builtin_fclose(BuiltinCall&& args) {
     BridgeCall call;
     if (!bridge_take(call, args, "I")) return bridge_error();
     FILE* stream = stream_arg(call, 0);
-    return bridge_signed(call, stream ? std::fclose(stream) : EOF);
+    if (!stream) return bridge_signed(call, EOF);
+    stream_forget(stream);  // closed even when fclose fails
+    return bridge_signed(call, std::fclose(stream));
 }
 
 NodeRef builtin_fileno(BuiltinCall&& args) {
@@ -138,7 +213,10 @@ static NodeRef stream_read_byte(BuiltinCall&& args) {
     BridgeCall call;
     if (!bridge_take(call, args, "I")) return bridge_error();
     FILE* stream = stream_arg(call, 0);
-    return bridge_signed(call, stream ? getc_unlocked(stream) : EOF);
+    if (!stream) return bridge_signed(call, EOF);
+    int byte = getc_unlocked(stream);
+    if (byte == EOF) stream_read_failed(stream);
+    return bridge_signed(call, byte);
 }
 
 NodeRef builtin_fgetc(BuiltinCall&& args) { return stream_read_byte(std::move(args)); }
@@ -174,7 +252,9 @@ NodeRef builtin_fgets(BuiltinCall&& args) {
     char* buffer = stream_text_arg(call, 0) ? bridge_pointer<char>(call, 0) : nullptr;
     FILE* stream = buffer && stream_line_room(call) ? stream_arg(call, 2) : nullptr;
     if (!stream) return bridge_address(call, nullptr);
-    return bridge_address(call, fgets_unlocked(buffer, bridge_int(call, 1), stream));
+    char* line = fgets_unlocked(buffer, bridge_int(call, 1), stream);
+    if (!line) stream_read_failed(stream);
+    return bridge_address(call, line);
 }
 
 // fputc and putc: one byte to the stream argument.
@@ -182,7 +262,10 @@ static NodeRef stream_write_byte(BuiltinCall&& args) {
     BridgeCall call;
     if (!bridge_take(call, args, "II")) return bridge_error();
     FILE* stream = stream_arg(call, 1);
-    return bridge_signed(call, stream ? fputc_unlocked(bridge_int(call, 0), stream) : EOF);
+    if (!stream) return bridge_signed(call, EOF);
+    int written = fputc_unlocked(bridge_int(call, 0), stream);
+    if (written == EOF) stream_write_failed(stream);
+    return bridge_signed(call, written);
 }
 
 NodeRef builtin_fputc(BuiltinCall&& args) { return stream_write_byte(std::move(args)); }
@@ -204,6 +287,7 @@ static bool stream_read_byte_quick(BuiltinQuick& call, const char* name) {
     FailBuiltinRunning running(name);
     call.node = nullptr;
     call.small = getc_unlocked(stream);
+    if (call.small == EOF) stream_read_failed(stream);
     return true;
 }
 
@@ -214,6 +298,7 @@ static bool stream_write_byte_quick(BuiltinQuick& call, const char* name) {
     FailBuiltinRunning running(name);
     call.node = nullptr;
     call.small = fputc_unlocked(int(uint32_t(call.smalls[0])), stream);
+    if (call.small == EOF) stream_write_failed(stream);
     return true;
 }
 
@@ -227,13 +312,16 @@ bool putchar_quick(BuiltinQuick& call) {
     FailBuiltinRunning running("putchar");
     call.node = nullptr;
     call.small = putchar_unlocked(int(uint32_t(call.smalls[0])));
+    if (call.small == EOF) stream_write_failed(stdout);
     return true;
 }
 
 NodeRef builtin_putchar(BuiltinCall&& args) {
     BridgeCall call;
     if (!bridge_take(call, args, "I")) return bridge_error();
-    return bridge_signed(call, putchar_unlocked(bridge_int(call, 0)));
+    int written = putchar_unlocked(bridge_int(call, 0));
+    if (written == EOF) stream_write_failed(stdout);
+    return bridge_signed(call, written);
 }
 
 NodeRef builtin_fputs(BuiltinCall&& args) {
@@ -241,14 +329,20 @@ NodeRef builtin_fputs(BuiltinCall&& args) {
     if (!bridge_take(call, args, "II")) return bridge_error();
     const char* text = stream_text_arg(call, 0);
     FILE* stream = text ? stream_arg(call, 1) : nullptr;
-    return bridge_signed(call, stream ? std::fputs(text, stream) : EOF);
+    if (!stream) return bridge_signed(call, EOF);
+    int written = std::fputs(text, stream);
+    if (written == EOF) stream_write_failed(stream);
+    return bridge_signed(call, written);
 }
 
 NodeRef builtin_puts(BuiltinCall&& args) {
     BridgeCall call;
     if (!bridge_take(call, args, "T")) return bridge_error();
     const char* text = stream_text_arg(call, 0);
-    return bridge_signed(call, text ? std::puts(text) : EOF);
+    if (!text) return bridge_signed(call, EOF);
+    int written = std::puts(text);
+    if (written == EOF) stream_write_failed(stdout);
+    return bridge_signed(call, written);
 }
 
 NodeRef builtin_perror(BuiltinCall&& args) {
@@ -258,7 +352,9 @@ NodeRef builtin_perror(BuiltinCall&& args) {
     // error) and change errno; the program sees what the call before left.
     int saved = errno;
     const char* text = bridge_is_address(call.word[0]) ? bridge_pointer<const char>(call, 0) : nullptr;
+    bool failed_before = std::ferror(stderr);
     std::perror(text);  // null: the message alone
+    if (!failed_before) stream_write_failed(stderr);  // the indicator says whether this one failed
     errno = saved;
     return bridge_unit();
 }

@@ -1,4 +1,5 @@
-// Host streams as arguments, and the block I/O, positioning and state
+// Host streams as arguments, the streams a run writes through (and the
+// writes that failed on them), and the block I/O, positioning and state
 // builtins over them. A stream is the integer address of a host FILE; a
 // stream, text or buffer that names no memory is refused without a host
 // call, with the builtin's failure result: errno EINVAL for the null stream
@@ -10,6 +11,7 @@
 #include "call.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "bridge.h"
 
@@ -22,6 +24,58 @@ FILE* stream_arg(const BridgeCall& call, int k);
 // The address argument k (a text or a buffer) as a C pointer, or null after
 // setting errno as stream_arg does.
 const char* stream_text_arg(const BridgeCall& call, int k);
+
+// ---------------------------------------------------------------------------
+// The streams a run writes through
+// ---------------------------------------------------------------------------
+// A write that fails loses its bytes at once, and the flush at the end finds
+// nothing left to fail on; so the run keeps the streams it may write, each
+// with the error of its first write that failed, for the end to report
+// (status_end_flushed). Only the run's thread touches the list while the
+// program runs, as it alone touches the streams.
+
+// A stream kept, and errno of its first write that failed (0 while none
+// has). A pipe whose reader has gone (EPIPE) loses nothing anyone still
+// wants and never counts.
+struct StreamKept {
+    FILE* stream;
+    int lost;
+};
+
+// The streams kept: standard output, standard error, then each stream the
+// program opened (fopen, fdopen, tmpfile) in the order opened; a stream
+// that fclose closes leaves the list.
+const std::vector<StreamKept>& stream_kept();
+
+// Keeps stream, which the program has just opened; a null stream is passed
+// by. Answers stream. Memory that cannot be had for the list closes the
+// stream and ends the process with the out-of-memory line.
+FILE* stream_keep(FILE* stream);
+
+// Lets stream go from the list (fclose is about to close it).
+void stream_forget(FILE* stream);
+
+// After a call that writes to stream answered failure: records errno as the
+// stream's loss when the stream's error indicator says the host failed to
+// write (not a refused argument), the stream is kept and none is recorded
+// yet. Leaves errno alone.
+void stream_write_failed(FILE* stream);
+
+// After a read from stream answered failure or the end: a read that follows
+// writes on an update stream writes those out first, and when that fails
+// the stream is left writing; that is recorded as stream_write_failed does,
+// a failure of the read itself is not.
+void stream_read_failed(FILE* stream);
+
+// True when stream holds bytes written but not yet given to its file.
+bool stream_holds_output(FILE* stream);
+
+// fflush stream, whose failure is recorded (stream_write_failed); 0, or EOF.
+int stream_flush(FILE* stream);
+
+// Writes out each kept stream that holds output, one by one, so that each
+// failure is recorded against its own stream; 0, or EOF when one failed.
+int stream_flush_kept();
 
 // fread buf size count stream: reads up to count elements of size bytes
 // into buf; the number of whole elements read, unsigned. 0 with errno

@@ -13,6 +13,7 @@
 
 #include "errno_guard.h"
 #include "stack.h"
+#include "streams.h"
 
 int status_exit_code(uint32_t status) {
     if (status == 0) return 0;
@@ -20,24 +21,47 @@ int status_exit_code(uint32_t status) {
     return low == 0 ? 128 : int(low);  // a zero low byte would read as success
 }
 
-// Flushes stream (null: every stream); false, after writing the line that
-// names it (as what), when that fails for another reason than a closed pipe.
-static bool status_stream_flushed(FILE* stream, const char* what) {
-    errno = 0;
-    if (std::fflush(stream) == 0 || errno == EPIPE) return true;
-    int error = errno;
+// Writes the line that says what of stream (named what) was lost, and why.
+static void status_stream_lost(const char* what, int error) {
     char line[256];
     int n = std::snprintf(line, sizeof line, "vorn: cannot write %s at the end of the run: %s\n", what,
                           std::strerror(error));
     ssize_t ignored = write(2, line, size_t(std::min(n, int(sizeof line) - 1)));  // nothing better to do if it fails
     (void)ignored;
+}
+
+// How the line names stream.
+static const char* status_stream_name(FILE* stream) {
+    if (stream == stdout) return "standard output";
+    if (stream == stderr) return "standard error";
+    return "a stream the program opened";
+}
+
+// True when nothing written to kept's stream was lost; false, after the line
+// that names it, when a write failed during the run or in the flush at the
+// end (stream_flush_kept).
+static bool status_kept_whole(const StreamKept& kept) {
+    if (kept.lost == 0) return true;
+    status_stream_lost(status_stream_name(kept.stream), kept.lost);
+    __fpurge(kept.stream);  // lost and said so: not again with the others
+    return false;
+}
+
+// Flushes every stream the run does not keep (none the program can open);
+// false, after the line, when that fails for another reason than a closed
+// pipe.
+static bool status_others_flushed() {
+    errno = 0;
+    if (std::fflush(nullptr) == 0 || errno == EPIPE) return true;
+    status_stream_lost("a stream the program opened", errno);
     return false;
 }
 
 int status_end_flushed(int code) {
-    bool written = status_stream_flushed(stdout, "standard output");
-    if (!written) __fpurge(stdout);  // lost and said so: not again with the others
-    written = status_stream_flushed(nullptr, "a stream the program opened") && written;
+    stream_flush_kept();
+    bool written = true;
+    for (const StreamKept& kept : stream_kept()) written = status_kept_whole(kept) && written;
+    written = status_others_flushed() && written;
     return !written && code == 0 ? 1 : code;
 }
 

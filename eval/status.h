@@ -27,11 +27,13 @@ int status_exit_code(uint32_t status);
 
 // The exit code of a normal end with code (the program's value or exit's
 // argument), once the C streams have been written out: standard output,
-// then every other stream still open. A stream that cannot be written (a
-// full disk, say) gets one line on standard error naming it and the error,
-// and the code becomes 1 where it was 0, since what the program wrote is
-// lost; a closed pipe (EPIPE: the reader has gone, as with "| head") is
-// passed over in silence. Data that could not be written is dropped.
+// standard error, the streams the program opened and left open, then any
+// other. Each stream still open that lost output, because a write failed
+// during the run (stream_kept) or its flush fails now (a full disk, say),
+// gets one line on standard error naming it and the error, and the code
+// becomes 1 where it was 0; a closed pipe (EPIPE: the reader has gone, as
+// with "| head") is passed over in silence. Data that could not be written
+// is dropped.
 int status_end_flushed(int code);
 
 // Runs body(arg) on a new thread with a stack of stack_bytes, or of half as

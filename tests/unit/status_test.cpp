@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include "capture.h"
+#include "host.h"
+#include "host_fixture.h"
 #include "status.h"
 
 TEST(Status, ExitCodes) {
@@ -63,6 +65,35 @@ TEST(Status, EndFlushed) {
         });
         EXPECT_EQ(child.status, c.result) << (c.sink ? c.sink : "pipe") << " " << c.code;
         EXPECT_EQ(child.err, c.err) << (c.sink ? c.sink : "pipe") << " " << c.code;
+    }
+}
+
+// Writes to standard error that failed during the run (its descriptor on a
+// full device while the builtin wrote) are named at the end, once the
+// descriptor can show the line; perror's failure shows only in the stream's
+// error indicator.
+using StatusEnd = host_test::HostTest;
+
+TEST_F(StatusEnd, NamesLostStandardError) {
+    using namespace host_test;
+    struct Case {
+        const char* builtin;
+        void (*write)();
+    } cases[] = {
+        {"perror", [] { call(builtin_perror, {leaf("[p]")}); }},
+        {"fputc", [] { call(builtin_fputc, {num('e'), call(builtin_stderr)}); }},
+    };
+    for (const Case& c : cases) {
+        ChildOutcome child = capture_child([&c] {
+            int shown = dup(2), full = open("/dev/full", O_WRONLY);
+            dup2(full, 2);
+            c.write();
+            dup2(shown, 2);
+            _exit(status_end_flushed(0));
+        });
+        EXPECT_EQ(child.status, 1) << c.builtin;
+        EXPECT_EQ(child.err, "vorn: cannot write standard error at the end of the run: No space left on device\n")
+            << c.builtin;
     }
 }
 
