@@ -925,9 +925,11 @@ private:
         int n = s.n - k;
         bool stored = t == into_term_;
         box_repeated_locals(s.args + k, n, scope);
+        Spine inner;
+        Function* cons_call = tail && k == 0 && !stored ? cons_tail_call(s, &inner) : nullptr;
         // Each argument goes into the spine: one that is itself a partial
         // application is built as a spine at once.
-        for (int i = k; i < s.n; ++i) {
+        for (int i = k; i < s.n - (cons_call != nullptr ? 1 : 0); ++i) {
             // A number of the text goes in as the text's own leaf, which
             // the machine's spine shares too.
             i64 number = 0;
@@ -939,6 +941,7 @@ private:
             expression(s.args[i], scope, (tail ? Slots() : live) | needs(s.args + i + 1, s.n - i - 1, scope), false);
         }
         into_term_ = nullptr;
+        if (cons_call != nullptr) return tail_cons(h, *cons_call, inner, scope);
         // A function's name given too few arguments is a record of them
         // until its term is needed, unless it goes into a term at once; a
         // lazy head's spine, or a spine over a prefix of the program's, is
@@ -949,6 +952,41 @@ private:
         in.imm = k == 0 ? arity : node_tagged_arity(prefix);
         emit(in);
         finish(tail);
+    }
+
+    // The function of the call in a list cell J h (g a1 ... an) built in
+    // tail position, when g is a global function given its n arguments and
+    // called (not placed inline): the cell can be made before the call, its
+    // tail a hole for the call's value, and the call be a tail call. A list
+    // made by a recursion that is not a tail call (J h (merge t b)) is then
+    // made at the cost of a loop's, cell by cell as the machine's
+    // instantiation makes the term, with no frame waiting for each. The
+    // call's spine in *inner. Null for anything else.
+    Function* cons_tail_call(const Spine& s, Spine* inner) {
+        if (!run_.prelude.lists || !core_leaf_is(s.head, 'J') || s.n != 2) return nullptr;
+        const Node* call = s.args[1];
+        if (node_is_leaf(call) || !core_spine(run_, call, inner) || inner->whole != call) return nullptr;
+        Node* h = inner->head;
+        if (!node_is_leaf(h) || core_letter(h) != 0 || core_lazy_leaf(h)) return nullptr;
+        const NameMeaning& named = core_name_of(run_, h);
+        if (named.builtin != nullptr || named.definition == nullptr) return nullptr;
+        i64 arity = node_tagged_arity(h);
+        if (arity < 1 || arity != inner->n || core_binders(named.definition->node) != arity) return nullptr;
+        Function& g = compile_global(run_, named.definition->node, h);
+        bool in_place = (tiny_body(named.definition->node) || placed_in_caller(g, false)) &&
+                        inline_depth() < MAX_INLINE_DEPTH;
+        return in_place ? nullptr : &g;
+    }
+
+    // The cell's head value is on the stack: the call's arguments, then the
+    // cell and the tail call.
+    void tail_cons(Node* cell_head, Function& g, const Spine& inner, const Scope& scope) {
+        arguments(inner.args, inner.n, scope, Slots());
+        Instr in(Op::TAIL_CONS, 0, 0, uint32_t(inner.n));
+        in.function = &g;
+        in.node = cell_head;
+        in.imm = node_tagged_arity(cell_head);
+        emit(in);
     }
 
     // A local that a spine's arguments hold twice or more (each itself, or
@@ -1602,6 +1640,7 @@ bool leaves_locals(const Instr& in) {
     case Op::JUMP:
     case Op::CALL:
     case Op::TAIL_CALL:
+    case Op::TAIL_CONS:
     case Op::APPLY:
     case Op::TAIL_APPLY:
     case Op::RETURN:
@@ -1620,7 +1659,7 @@ bool leaves_locals(const Instr& in) {
 constexpr size_t NONE = ~size_t(0);
 size_t successor(const std::vector<Instr>& instrs, size_t i) {
     const Instr& in = instrs[i];
-    if (in.op == Op::RETURN || in.op == Op::TAIL_CALL || in.op == Op::TAIL_APPLY) return NONE;
+    if (in.op == Op::RETURN || in.op == Op::TAIL_CALL || in.op == Op::TAIL_APPLY || in.op == Op::TAIL_CONS) return NONE;
     return in.op == Op::JUMP ? in.b : i + 1;
 }
 

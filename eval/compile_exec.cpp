@@ -548,6 +548,7 @@ private:
     // Drops the values and frames of the innermost execution: the run ends
     // with v.
     Outcome abort_run(NodeRef v) {
+        chains_drop(stop_);
         uint32_t base = frames_[stop_].base;
         for (size_t i = base; i < values_.size(); ++i) value_release(values_[i]);
         values_.resize(base);
@@ -1458,6 +1459,95 @@ private:
         return session_.evaluate(std::move(r), aborted);
     }
 
+    // ---- lists made ahead of the calls that give their tails ---------------
+
+    // A list whose cells a frame made ahead of the tail calls that give
+    // their tails (TAIL_CONS): its first cell (the chain's one reference)
+    // and its last, whose tail is a hole (a leaf standing in, quiet as any
+    // tail a list ends with) for the value the frame returns. Every cell is
+    // tagged as if that value were quiet; one that is not, or a head that
+    // was not, has the chain tagged again when it closes.
+    struct ConsChain {
+        size_t frame;
+        Node* first;
+        Node* last;
+        bool retag;
+    };
+
+    // TAIL_CONS: the cell of the value below the c arguments, as build
+    // makes it, then the call in tail position.
+    [[gnu::noinline]] Step tail_cons(const Instr& in, Outcome* final) {
+        size_t at = values_.size() - in.c - 1;
+        Value head = values_[at];
+        for (size_t i = at; i + 1 < values_.size(); ++i) values_[i] = values_[i + 1];
+        values_.pop_back();
+        chain_append(in.node, head, in.imm);
+        Function& f = *in.function;
+        if (!f.compiled && !compile_function(run_, f)) return hand_over(uncompiled_call(f, in.c), true, final);
+        call(f.code, in.c, true);
+        return Step::GO_ON;
+    }
+
+    // The cell ((cell_head v) hole), v taken over, made the last of the top
+    // frame's chain.
+    void chain_append(Node* cell_head, Value v, i64 arity) {
+        values_.push_back(v);
+        Node* cell = build(cell_head, 1, arity);
+        bool retag = !quiet(pair_right(cell));
+        node_retain(run_.prelude.false_body);
+        cell = node_make_tagged_pair(cell, run_.prelude.false_body);
+        size_t top = frames_.size() - 1;
+        if (chain_frame_ == top) {
+            ConsChain& chain = chains_.back();
+            chain_fill(chain.last, cell);
+            chain.last = cell;
+            chain.retag = chain.retag || retag;
+            return;
+        }
+        chains_.push_back(ConsChain{top, cell, cell, retag});
+        chain_frame_ = top;
+    }
+
+    // The hole of the last cell filled with x (taken over).
+    static void chain_fill(Node* last, Node* x) {
+        PairNode* pair = reinterpret_cast<PairNode*>(last);
+        node_release(pair->right);
+        pair->right = x;
+    }
+
+    // The top frame returns v, the value of its chain's hole: the hole is
+    // filled and the chain's first cell is the value returned in its place.
+    [[gnu::noinline]] Value chain_close(Value v) {
+        ConsChain chain = chains_.back();
+        chains_.pop_back();
+        chain_frame_ = chains_.empty() ? NO_CHAIN : chains_.back().frame;
+        Node* x = box_raw(v);  // v's reference moves into the hole
+        chain_fill(chain.last, x);
+        if (chain.retag || !quiet(x)) chain_retag(chain.first, chain.last);
+        return value_of_node(chain.first);
+    }
+
+    // Tags every cell of a chain again from its children, the last first.
+    static void chain_retag(Node* first, Node* last) {
+        std::vector<Node*> cells{first};
+        while (cells.back() != last) cells.push_back(pair_right(cells.back()));
+        node_compute_tag(pair_right(last));
+        for (size_t i = cells.size(); i-- > 0;) {
+            Node* c = cells[i];
+            c->header &= ~((u64(0x7F) << TAG_SHIFT) | AUX_MASK);
+            node_tag_pair(c);
+        }
+    }
+
+    // Releases the chains of frames at or above frame (an abort unwinds them).
+    void chains_drop(size_t frame) {
+        while (!chains_.empty() && chains_.back().frame >= frame) {
+            node_release(chains_.back().first);
+            chains_.pop_back();
+        }
+        chain_frame_ = chains_.empty() ? NO_CHAIN : chains_.back().frame;
+    }
+
     // ---- dispatch -------------------------------------------------------------
 
     // Hands the site's blocks the passed locals, moved or copied, then the
@@ -1642,6 +1732,8 @@ private:
 
     [[gnu::always_inline]] Step do_return(Outcome* final) {
         Value v = pop();
+        if (frames_.size() - 1 == chain_frame_) [[unlikely]]
+            v = chain_close(v);
         uint32_t base = frames_.back().base;
         for (size_t i = base; i < values_.size(); ++i) value_release(values_[i]);
         values_.resize(base);
@@ -1907,9 +1999,9 @@ private:
             &&op_local, &&op_move, &&op_drop, &&op_const_int, &&op_const_node, &&op_store, &&op_pop, &&op_arith,
             &&op_arith_ln, &&op_branch, &&op_branch_ln, &&op_jump, &&op_call, &&op_tail_call, &&op_apply,
             &&op_tail_apply, &&op_return, &&op_builtin, &&op_quick, &&op_build, &&op_generic, &&op_constant, &&op_closure,
-            &&op_const_closure, &&op_partial, &&op_dispatch, &&op_listcase, &&op_unpair, &&op_box,
+            &&op_const_closure, &&op_partial, &&op_dispatch, &&op_listcase, &&op_unpair, &&op_box, &&op_tail_cons,
         };
-        static_assert(std::size(CODE) == size_t(Op::BOX) + 1, "a label for every Op, BOX the last");
+        static_assert(std::size(CODE) == size_t(Op::TAIL_CONS) + 1, "a label for every Op, TAIL_CONS the last");
         const Instr* in = nullptr;
         Step step = Step::GO_ON;
 #define VORN_NEXT()                                 \
@@ -2098,6 +2190,11 @@ private:
                 if (step == Step::GO_ON) load();
                 VORN_NEXT();
             }
+            op_tail_cons:
+                save();
+                step = tail_cons(*in, &final);
+                if (step == Step::GO_ON) load();
+                VORN_NEXT();
             op_apply:
             op_tail_apply:
                 save();
@@ -2168,6 +2265,9 @@ private:
     GrowStack<Value> values_;
     GrowStack<Frame> frames_;
     std::vector<LeafSlot> leaf_cache_;
+    static constexpr size_t NO_CHAIN = ~size_t(0);
+    std::vector<ConsChain> chains_;  // by frame, the innermost last
+    size_t chain_frame_ = NO_CHAIN;  // the frame of chains_.back(), whose return closes it
     size_t stop_ = 0;  // the frames below the innermost execution
     size_t folded_ = 0;  // the frames below it were folded, or had no holes, and wait still
     size_t fold_mark_ = FOLD_DEPTH;  // the stack's size at which frames are folded next

@@ -187,6 +187,8 @@ enum class Op : u8 {
                  // x.source MOVED: a is not read again, and an unshared cell hands its fields over (a left unset)
     UNPAIR,      // local a, a J cell (imm 1) or a V pair (imm 0): set locals x, y and jump to b
     BOX,         // local a, a small integer, becomes its digit leaf
+    TAIL_CONS,   // the top c values below e: the cell (node e hole) made, the hole where the frame's
+                 // value goes when it returns, then TAIL_CALL function on the c values
 };
 
 // Where an operand of ARITH or BRANCH comes from: the stack, a local (read

@@ -427,7 +427,13 @@ inline PairNode* pair_block_new() {
         if (pair_fresh != pair_fresh_end) return pair_fresh++;
         return pair_block_new_slow();
     }
-    pair_free_list = reinterpret_cast<PairNode*>(pair->left);
+    PairNode* next = reinterpret_cast<PairNode*>(pair->left);
+    pair_free_list = next;
+    // The list's order is the order pairs were freed: a long one (a list
+    // taken apart on the way down a recursion, made again on the way back)
+    // is walked far from the cache. Reading the next record ahead lets the
+    // work between two pairs hide the wait.
+    __builtin_prefetch(next);
     return pair;
 }
 
