@@ -274,11 +274,12 @@ NodeRef dash_zits(NodeRef a, NodeRef b) {
     return node_make_app(std::move(a), std::move(b));
 }
 
-// A cray losing its last slots in place, or its first into a new array
-// that takes the others over; a text losing its last bytes in place.
-bool dash_shrinks(NodeRef& a, NodeRef& b, ValueKind ka, ValueKind kb, ArithAlone alone, NodeRef* out) {
-    if (!alone.a || kb != VALUE_KIND_HINT || !kind_is_container(ka)) return false;
-    i64 n = integer_to_i64(b);
+// A container a of kind ka that its caller alone holds, less n items the
+// way dash drops them, changed in place: a cray loses its last slots in
+// place, or its first into a new array that takes the others over; a text
+// loses its last bytes in place. False, a untouched, where dash copies or
+// answers Z instead.
+bool dash_shrink_alone(NodeRef& a, ValueKind ka, i64 n, NodeRef* out) {
     u64 m = count_magnitude(n);
     if (ka == VALUE_KIND_CRAY) {
         if (m > node_aux(a.node)) return false;
@@ -290,6 +291,11 @@ bool dash_shrinks(NodeRef& a, NodeRef& b, ValueKind ka, ValueKind kb, ArithAlone
     if (m > u64(text.length)) return false;
     *out = ka == VALUE_KIND_POST ? post_shrink_back(std::move(a), i64(m)) : zits_shrink_back(std::move(a), i64(m));
     return true;
+}
+
+bool dash_shrinks(NodeRef& a, NodeRef& b, ValueKind ka, ValueKind kb, ArithAlone alone, NodeRef* out) {
+    if (!alone.a || kb != VALUE_KIND_HINT || !kind_is_container(ka)) return false;
+    return dash_shrink_alone(a, ka, integer_to_i64(b), out);
 }
 
 const ArithSpec DASH_SPEC = {
@@ -631,13 +637,27 @@ NodeRef builtin_mult(BuiltinCall&& args) {
     return arith_frame_bounded(std::move(args), MULT_SPEC);
 }
 
-// Argument 0 of a quick call, a leaf the caller alone holds, taken over;
-// its first byte in *first. Null for anything else, nothing taken.
-static NodeRef quick_taken_leaf(BuiltinQuick& call, u8* first) {
-    Node* a = const_cast<Node*>(call.nodes[0]);
-    if (a == nullptr || !node_is_leaf(a) || !quick_argument_alone(call, 0)) return NodeRef(nullptr);
-    *first = leaf_head(a)[0];
-    return NodeRef(a);
+// The kind of argument k of a quick call when it is a leaf that holds a
+// text or an array (a byte string, a data leaf, a cray), read as the
+// arithmetic frame reads it; 0 for anything else, a small integer or a
+// number among them, which the integer short ways take.
+static ValueKind quick_container_kind(const BuiltinQuick& call, int k) {
+    const Node* n = call.nodes[k];
+    if (n == nullptr || !node_is_leaf(n)) return 0;
+    switch (leaf_head(n)[0]) {
+    case '(': return VALUE_KIND_POST;
+    case 0x0A: return VALUE_KIND_CRAY;
+    case '[': return value_kind(noderef_wrap(const_cast<Node*>(n)));  // its tag cached, as the frame leaves it
+    default: return 0;
+    }
+}
+
+// Argument 0 of a quick call, a leaf the caller alone holds: the caller's
+// reference taken over, and nodes[0] cleared so that it is not released.
+static NodeRef quick_take_first(BuiltinQuick& call) {
+    NodeRef a(const_cast<Node*>(call.nodes[0]));
+    call.nodes[0] = nullptr;
+    return a;
 }
 
 // Argument k of a quick call as an integer's node, as the arithmetic frame
@@ -653,6 +673,20 @@ static bool quick_integer(const BuiltinQuick& call, int k, NodeRef* out) {
     if (!node_is_leaf(n) || value_kind(noderef_copy(v)) != VALUE_KIND_HINT || !integer_is_readable(v)) return false;
     *out = std::move(v);
     return true;
+}
+
+// Argument k of a quick call as a value an array takes as its new slot, as
+// the arithmetic frame lets it through: a small integer boxed, or a node of
+// one of the six data kinds whose number, if it is one, reads. Null for a
+// value of kind void (a truth, a function, a pair, Z), which the builtin
+// refuses, and for a number list that cannot be read.
+static NodeRef quick_appendable(const BuiltinQuick& call, int k) {
+    const Node* n = call.nodes[k];
+    if (n == nullptr) return NodeRef(call.box(call.context, call.smalls[k]));
+    NodeRef v = noderef_wrap(const_cast<Node*>(n));
+    ValueKind kind = value_kind(noderef_copy(v));
+    if (kind == VALUE_KIND_VOID || !number_is_readable(v, kind)) return NodeRef(nullptr);
+    return v;
 }
 
 // A builtin's answer on two integers: on two small ones its short way,
@@ -673,7 +707,27 @@ static bool integer_quick(BuiltinQuick& call, const ArithSpec& spec, bool (*smal
     return quick_answer(call, apply_or_z(spec.hint_op, std::move(a), std::move(b)));
 }
 
-bool dash_quick(BuiltinQuick& call) { return integer_quick(call, DASH_SPEC, small_dash); }
+// dash on a text or array the caller alone holds, less a small count:
+// shrunk in place as dash_shrink_alone does; false where the builtin copies
+// or refuses.
+static bool dash_quick_shrinks(BuiltinQuick& call, ValueKind ka) {
+    i64 n = 0;
+    if (!quick_small(call, 1, &n) || !quick_argument_alone(call, 0)) return false;
+    NodeRef a(const_cast<Node*>(call.nodes[0]));  // the caller's reference, kept unless answered
+    NodeRef out(nullptr);
+    if (!dash_shrink_alone(a, ka, n, &out)) {
+        a.node = nullptr;  // still the caller's
+        return false;
+    }
+    call.nodes[0] = nullptr;
+    return quick_answer(call, std::move(out));
+}
+
+bool dash_quick(BuiltinQuick& call) {
+    ValueKind ka = quick_container_kind(call, 0);
+    if (ka != 0) return dash_quick_shrinks(call, ka);
+    return integer_quick(call, DASH_SPEC, small_dash);
+}
 
 bool cent_quick(BuiltinQuick& call) { return integer_quick(call, CENT_SPEC, small_cent); }
 
@@ -685,41 +739,43 @@ bool mult_quick(BuiltinQuick& call) {
     }
 }
 
-bool plus_quick(BuiltinQuick& call) {
-    if (integer_quick(call, PLUS_SPEC, small_plus)) return true;
-    u8 first = 0;
+// plus on a text the caller alone holds, a byte string or data leaf of kind
+// ka: grown in place by a small integer's digits or by another leaf's text
+// (a data text not by a byte string), as plus_grows grows it; false for
+// anything else.
+static bool plus_quick_grows(BuiltinQuick& call, ValueKind ka) {
     const Node* b = call.nodes[1];
-    if (call.nodes[0] == nullptr || !node_is_leaf(call.nodes[0])) return false;
-    u8 lead = leaf_head(call.nodes[0])[0];
-    if (lead != '(' && lead != '[') return false;
-    if (b != nullptr && (!node_is_leaf(b) || (leaf_head(b)[0] != '[' && (leaf_head(b)[0] != '(' || lead == '['))))
+    if (ka == VALUE_KIND_CRAY || !quick_argument_alone(call, 0)) return false;
+    if (b != nullptr && (!node_is_leaf(b) || (leaf_head(b)[0] != '[' && (leaf_head(b)[0] != '(' || ka == VALUE_KIND_ZITS))))
         return false;  // a text leaf grows by a small integer or by a text leaf it may take
-    NodeRef a = quick_taken_leaf(call, &first);
-    if (a.node == nullptr) return false;
-    call.nodes[0] = nullptr;
-    ValueKind ka = first == '(' ? VALUE_KIND_POST : VALUE_KIND_ZITS;
-    NodeRef grown(nullptr);
-    if (b == nullptr) {
-        grown = plus_grows_by_small(std::move(a), ka, call.smalls[1]);
-    } else {
-        TextPiece piece = text_piece(noderef_wrap(const_cast<Node*>(b)));
-        grown = ka == VALUE_KIND_POST ? post_grow_append(std::move(a), piece.bytes, piece.length)
-                                      : zits_grow_append(std::move(a), piece.bytes, piece.length);
-    }
-    return quick_answer(call, std::move(grown));
+    NodeRef a = quick_take_first(call);
+    if (b == nullptr) return quick_answer(call, plus_grows_by_small(std::move(a), ka, call.smalls[1]));
+    TextPiece piece = text_piece(noderef_wrap(const_cast<Node*>(b)));
+    return quick_answer(call, ka == VALUE_KIND_POST ? post_grow_append(std::move(a), piece.bytes, piece.length)
+                                                    : zits_grow_append(std::move(a), piece.bytes, piece.length));
+}
+
+bool plus_quick(BuiltinQuick& call) {
+    ValueKind ka = quick_container_kind(call, 0);
+    if (ka != 0) return plus_quick_grows(call, ka);
+    return integer_quick(call, PLUS_SPEC, small_plus);
+}
+
+// over on an array the caller alone holds: grown in place by any value the
+// builtin appends, as cray_first_grows grows it; false for anything else.
+static bool over_quick_grows(BuiltinQuick& call) {
+    const Node* a = call.nodes[0];
+    if (node_aux(a) >= CRAY_COUNT_MAX || call.nodes[1] == a || !quick_argument_alone(call, 0)) return false;
+    NodeRef b = quick_appendable(call, 1);
+    if (b.node == nullptr) return false;
+    return quick_answer(call, cray_grow_push_back(quick_take_first(call), std::move(b)));
 }
 
 bool over_quick(BuiltinQuick& call) {
-    if (integer_quick(call, OVER_SPEC, small_over)) return true;
-    u8 first = 0;
-    const Node* a = call.nodes[0];
-    if (a == nullptr || call.nodes[1] != nullptr || !node_is_leaf(a) || leaf_head(a)[0] != 0x0A ||
-        node_aux(a) >= CRAY_COUNT_MAX)
-        return false;
-    NodeRef taken = quick_taken_leaf(call, &first);
-    if (taken.node == nullptr) return false;
-    call.nodes[0] = nullptr;
-    return quick_answer(call, cray_grow_push_back(std::move(taken), NodeRef(call.box(call.context, call.smalls[1]))));
+    ValueKind ka = quick_container_kind(call, 0);
+    if (ka == VALUE_KIND_CRAY) return over_quick_grows(call);
+    if (ka != 0) return false;  // a text over anything: the builtin's Z or real path
+    return integer_quick(call, OVER_SPEC, small_over);
 }
 
 NodeRef builtin_over(BuiltinCall&& args) {

@@ -77,10 +77,14 @@ bool arith_small_integer(const Node* t, i64* out);
 // order when a post or zits takes part (a post when either is a post).
 NodeRef builtin_plus(BuiltinCall&& args);
 // The quick ways of plus, dash, mult, over and cent: two integers, not both
-// small, by the integer kernels; and for plus a byte string or data text's
-// leaf that the caller alone holds, grown in place by a small integer's
-// digits or by another leaf's text (a data text not by a byte string), for
-// over an array grown by a small integer, as the builtins grow them.
+// small, by the integer kernels; and, on a text or array that the caller
+// alone holds, changed in place as the builtins change it: for plus a byte
+// string or data text's leaf grown by a small integer's digits or by another
+// leaf's text (a data text not by a byte string), for over an array grown by
+// any value it appends (a small integer or a node of a data kind), for dash
+// an array less a small count of slots (its last in place, its first into a
+// new array) or a text less its last bytes. Anything else, and a value
+// another holds, is the builtin's.
 bool plus_quick(BuiltinQuick& call);
 bool dash_quick(BuiltinQuick& call);
 bool mult_quick(BuiltinQuick& call);

@@ -106,6 +106,17 @@ static void cray_resize(Node* c, u64 count) {
 
 NodeRef cray_grow_push_back(NodeRef c, NodeRef v) {
     u64 n = node_aux(c.node);
+    i64 bytes = i64(1 + 8 * (n + 1));
+    // The common step of an array growing a slot at a time: its block has
+    // room, so the slot, the terminating 0 after it and the count are all
+    // that is written (what cray_resize writes for an array shorter than a
+    // long leaf).
+    if (bytes < i64(AUX_LIMIT) && leaf_text_fits(c.node, bytes)) {
+        leaf_vector_set_slot(c.node, n, cray_stored(v));
+        leaf_head(c.node)[bytes] = 0;
+        node_set_aux(c.node, n + 1);
+        return c;
+    }
     NodeRef out = cray_with_room(std::move(c), n + 1);
     leaf_vector_set_slot(out.node, n, cray_stored(v));
     cray_resize(out.node, n + 1);
@@ -125,6 +136,12 @@ NodeRef cray_shrink_back(NodeRef c, u64 m) {
     u64 n = node_aux(c.node);
     VORN_ASSERT(m <= n);
     for (u64 i = n - m; i < n; ++i) node_release(leaf_vector_slot(c.node, i));  // none of them holds c
+    i64 old_bytes = i64(1 + 8 * n);
+    if (old_bytes < i64(AUX_LIMIT)) {  // as cray_resize shrinks a text shorter than a long leaf
+        std::memset(leaf_head(c.node) + old_bytes - 8 * m, 0, size_t(8 * m));
+        node_set_aux(c.node, n - m);
+        return c;
+    }
     cray_resize(c.node, n - m);
     return c;
 }

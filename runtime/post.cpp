@@ -60,8 +60,21 @@ static u8* post_resize(Node* p, i64 n) {
 
 NodeRef post_grow_append(NodeRef p, const u8* bytes, i64 n) {
     i64 old_n;
-    const u8* old = post_node_payload(p.node, &old_n);
-    i64 size = post_header_size(old_n + n) + old_n + n;
+    i64 old_header = leaf_post_close_index(p.node, &old_n) + 1;
+    const u8* old = leaf_head(p.node) + old_header;
+    i64 header = post_header_size(old_n + n);
+    i64 size = header + old_n + n;
+    // The common step of a text growing a piece at a time: the header keeps
+    // its width and the block its room, so only the header's digits, the
+    // new bytes and the terminating 0 are written (what post_resize and
+    // leaf_text_resize write there for a text shorter than a long leaf).
+    if (header == old_header && size < i64(AUX_LIMIT) && leaf_text_fits(p.node, size)) {
+        u8* text = leaf_head(p.node);  // a byte string is always written
+        post_header_write(text, old_n + n);
+        if (n > 0) std::memcpy(text + size - n, bytes, size_t(n));
+        text[size] = 0;
+        return p;
+    }
     if (!leaf_text_fits(p.node, size) && leaf_may_regrow(p.node, bytes)) {
         Node* leaf = leaf_regrow(p.node, post_header_size(old_n) + old_n, leaf_growth_room(size));
         p.node = leaf;

@@ -50,6 +50,8 @@ struct Seen {
     bool answered = false;
     std::string answer;
     std::string after;
+    bool taken = false;  // the quick way took the first argument over
+    bool same = false;   // and answered with that very node
 };
 
 // The arguments made anew, each held once by the vector.
@@ -91,6 +93,8 @@ Seen run_quick(const BuiltinEntry& entry, const std::vector<Arg>& args, bool sha
         return seen;
     }
     NodeRef answer(q.node);  // its own reference
+    seen.taken = nodes[0].node != nullptr && q.nodes[0] == nullptr;
+    seen.same = seen.taken && q.node == nodes[0].node;
     for (size_t k = 0; k < args.size(); ++k)
         if (nodes[k].node != nullptr && q.nodes[k] == nullptr) nodes[k].node = nullptr;  // taken over
     seen.answer = q.node != nullptr ? printed(q.node) : std::to_string(q.small);
@@ -220,6 +224,87 @@ TEST_F(QuickWays, AnswerAsTheBuiltinsDo) {
     ASSERT_TRUE(look.quick(q));
     NodeRef element(q.node);
     EXPECT_EQ(element.node, leaf_vector_slot(a.node, 2));
+}
+
+// An array used as a stack (pushed with over, popped with dash) and a text
+// grown a piece at a time with plus: the quick ways answer only on a value
+// the caller alone holds, with the builtin's answer, taking the value over
+// (a pop answers with the very node); on a value another holds, or one the
+// caller reads again, and wherever the builtin refuses or copies, they
+// decline and the builtin runs.
+TEST_F(QuickWays, StacksAndTextsChangeInPlaceOnlyWhenAlone) {
+    auto stack = [] { return array_of({num(1), post("ab"), noderef_from_cstr("[c]")}); };
+    auto empty = [] { return cray(); };
+    auto bytes = [] { return post("hello"); };
+    auto text = [] { return zits_from_string(string_from_cstr("a[b]c")); };
+    auto word = [] { return noderef_from_cstr("[word]"); };
+    auto digits = [] { return num(3); };
+    auto big = [] { return noderef_from_cstr("123456789012345678901234567890"); };
+    auto fraction = [] { return noderef_from_cstr("002"); };
+    auto ratio = [] { return real(1.5); };
+    auto listed = [] { return list_int(leaf("K")); };          // 0 as a list of bits
+    auto unreadable = [] { return list_int(node_app2(leaf("J"), num(5), leaf("K"))); };  // a bit that is none
+    auto truth = [] { return leaf("K"); };
+    auto error = [] { return leaf("Z"); };
+    auto pair = [] { return node_app2(leaf("V"), num(1), num(2)); };
+    auto cell = [] { return node_app2(leaf("J"), num(1), leaf("K")); };
+    // What the quick way does when the caller alone holds the first
+    // argument: declines; answers (with that node or the one its text moved
+    // to); answers with that very node; answers with another.
+    enum Way { DECLINES, ANSWERS, IN_PLACE, MOVED };
+    struct Case {
+        const char* name;
+        std::vector<Arg> args;
+        Way way;
+    };
+    const Case cases[] = {
+        // pushed: a small integer and a node of each data kind
+        {"over", {node(stack), small(4)}, ANSWERS},        {"over", {node(empty), small(-4)}, ANSWERS},
+        {"over", {node(stack), node(digits)}, ANSWERS},    {"over", {node(stack), node(big)}, ANSWERS},
+        {"over", {node(stack), node(fraction)}, ANSWERS},  {"over", {node(stack), node(ratio)}, ANSWERS},
+        {"over", {node(stack), node(bytes)}, ANSWERS},     {"over", {node(stack), node(word)}, ANSWERS},
+        {"over", {node(stack), node(text)}, ANSWERS},      {"over", {node(stack), node(stack)}, ANSWERS},
+        {"over", {node(stack), node(listed)}, ANSWERS},
+        // not appended: void and a number that does not read (the builtin's Z)
+        {"over", {node(stack), node(truth)}, DECLINES},    {"over", {node(stack), node(error)}, DECLINES},
+        {"over", {node(stack), node(pair)}, DECLINES},     {"over", {node(stack), node(cell)}, DECLINES},
+        {"over", {node(stack), node(unreadable)}, DECLINES},
+        {"over", {node(bytes), small(2)}, DECLINES},       {"over", {node(word), node(digits)}, DECLINES},
+        // popped: the last slots in place, the first into a new array
+        {"dash", {node(stack), small(1)}, IN_PLACE},       {"dash", {node(stack), small(3)}, IN_PLACE},
+        {"dash", {node(stack), node(digits)}, IN_PLACE},   {"dash", {node(stack), small(0)}, MOVED},
+        {"dash", {node(stack), small(-1)}, MOVED},         {"dash", {node(stack), small(-3)}, MOVED},
+        {"dash", {node(stack), small(4)}, DECLINES},       {"dash", {node(stack), small(-4)}, DECLINES},
+        {"dash", {node(empty), small(1)}, DECLINES},       {"dash", {node(stack), node(big)}, DECLINES},
+        {"dash", {node(stack), node(word)}, DECLINES},
+        // a text's end dropped in place (Z where a data text's kept bytes
+        // would not balance); its front, a copy
+        {"dash", {node(bytes), small(-2)}, IN_PLACE},      {"dash", {node(bytes), small(-5)}, IN_PLACE},
+        {"dash", {node(text), small(-1)}, IN_PLACE},       {"dash", {node(text), small(-2)}, MOVED},
+        {"dash", {node(bytes), small(2)}, DECLINES},       {"dash", {node(bytes), small(-6)}, DECLINES},
+        {"dash", {node(text), small(-6)}, DECLINES},       {"dash", {node(word), small(1)}, DECLINES},
+        // a text grown by pieces and numbers
+        {"plus", {node(bytes), small(-42)}, ANSWERS},      {"plus", {node(bytes), node(word)}, ANSWERS},
+        {"plus", {node(bytes), node(bytes)}, ANSWERS},     {"plus", {node(text), small(7)}, ANSWERS},
+        {"plus", {node(text), node(digits)}, DECLINES},    {"plus", {node(word), node(word)}, ANSWERS},
+        {"plus", {node(text), node(bytes)}, DECLINES},     {"plus", {node(bytes), node(ratio)}, DECLINES},
+        {"plus", {node(stack), node(stack)}, DECLINES},    {"plus", {node(bytes), node(truth)}, DECLINES},
+    };
+    for (const Case& c : cases) {
+        const BuiltinEntry& entry = builtin_registry().find(string_from_cstr(c.name))->second;
+        std::string label = std::string(c.name) + " case " + std::to_string(&c - cases);
+        Seen alone = run_quick(entry, c.args, false);
+        EXPECT_EQ(alone.answered, c.way != DECLINES) << label;
+        if (alone.answered) {
+            EXPECT_EQ(alone.answer, run_builtin(entry, c.args, false).answer) << label;
+            EXPECT_TRUE(alone.taken) << label << ": answered without taking the value over";
+            if (c.way != ANSWERS) {
+                EXPECT_EQ(alone.same, c.way == IN_PLACE) << label;
+            }
+        }
+        EXPECT_FALSE(run_quick(entry, c.args, true).answered) << label << " shared";
+        EXPECT_FALSE(run_quick(entry, c.args, false, true).answered) << label << " kept";
+    }
 }
 
 // The byte streams' quick ways read and write what the builtins do: two
