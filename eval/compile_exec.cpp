@@ -193,13 +193,16 @@ bool long_beside_small(Arith kind, Value a, Value b) {
     return n != nullptr && compare_long_integer_leaf(n);
 }
 
-bool small_of(Value v, i64* out) {
+[[gnu::always_inline]] inline bool small_of(Value v, i64* out) {
     if (v.bits & 1) {
         *out = value_number(v);
         return true;
     }
     Node* n = value_node(v);
-    return n != nullptr && arith_small_integer(n, out);
+    if (n == nullptr) return false;
+    // The leaves code boxes keep their value: read without a parse.
+    if (node_is_leaf(n) && integer_kept_value(n, out)) return true;
+    return arith_small_integer(n, out);
 }
 
 // over's and cent's short ways: division rounding toward minus infinity,

@@ -302,27 +302,13 @@ void integer_view_keep(const NodeRef& t, IntView& v) {
     recent_put(integer_recent(), p, len, std::move(value));
 }
 
-// Where a short digit leaf keeps its value: a mark in the last byte of the
-// first half of its text area (past the text's 0), the value in the second.
-static constexpr i64 KEPT_TEXT_MAX = 6;
-static constexpr u8 KEPT_MARK = 0xFF;
 static constexpr size_t KEPT_BLOCK_BYTES = sizeof(u64) + 16;
 
 void integer_keep_value(Node* leaf, i64 v) {
-    if (node_aux(leaf) > u64(KEPT_TEXT_MAX) || leaf_block_usable(leaf) < KEPT_BLOCK_BYTES) return;
+    if (node_aux(leaf) > u64(INTEGER_KEPT_TEXT_MAX) || leaf_block_usable(leaf) < KEPT_BLOCK_BYTES) return;
     u8* text = leaf_bytes(leaf);
-    text[7] = KEPT_MARK;
+    text[7] = INTEGER_KEPT_MARK;
     std::memcpy(text + 8, &v, sizeof v);
-}
-
-bool integer_kept_value(const Node* leaf, i64* v) {
-    // aux is a digit leaf's length; past a short one's 0 every byte is
-    // clear but for a kept value (and a short one is always written).
-    if (node_aux(leaf) > u64(KEPT_TEXT_MAX)) return false;
-    const u8* text = leaf_head(leaf);
-    if (text[7] != KEPT_MARK || text[0] < '0' || text[0] > '9') return false;
-    std::memcpy(v, text + 8, sizeof *v);
-    return true;
 }
 
 namespace {
@@ -477,8 +463,8 @@ Node* integer_small_leaf_kept(i64 v) {
         made.node = nullptr;
         return leaf;
     }
-    if (n <= KEPT_TEXT_MAX) {
-        area[7] = KEPT_MARK;
+    if (n <= INTEGER_KEPT_TEXT_MAX) {
+        area[7] = INTEGER_KEPT_MARK;
         std::memcpy(area + 8, &v, sizeof v);
     }
     Node* leaf = leaf_new_small(area, n);

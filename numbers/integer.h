@@ -5,6 +5,8 @@
 // bytes after its sign mark, each byte c worth max(c - 48, 0).
 #pragma once
 
+#include <cstring>
+
 #include "bits.h"
 
 // SignedIntBits: N div 2 of an integer's NumberBits; bit 0 the sign.
@@ -38,7 +40,20 @@ int integer_write_text(i64 v, char* out);
 // byte of the text changes, and a leaf whose text is longer, or that was
 // made any other way, reads as before.
 void integer_keep_value(Node* leaf, i64 v);
-bool integer_kept_value(const Node* leaf, i64* v);
+// Where it keeps it: a mark in the last byte of the first half of its text
+// area (past the text's 0), the value in the second. Inline: compiled code
+// reads it on its arithmetic's hot road.
+inline constexpr i64 INTEGER_KEPT_TEXT_MAX = 6;
+inline constexpr u8 INTEGER_KEPT_MARK = 0xFF;
+inline bool integer_kept_value(const Node* leaf, i64* v) {
+    // aux is a digit leaf's length; past a short one's 0 every byte is
+    // clear but for a kept value (and a short one is always written).
+    if (node_aux(leaf) > u64(INTEGER_KEPT_TEXT_MAX)) return false;
+    const u8* text = leaf_head(leaf);
+    if (text[7] != INTEGER_KEPT_MARK || text[0] < '0' || text[0] > '9') return false;
+    std::memcpy(v, text + 8, sizeof *v);
+    return true;
+}
 // The digit leaf of v (one reference, the caller's), keeping its value when
 // it is short: made at once in one small block where it fits one.
 Node* integer_small_leaf_kept(i64 v);
