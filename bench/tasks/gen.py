@@ -64,6 +64,11 @@ def numbers(rng, count, per_line):
     return "".join(out).encode()
 
 
+def integers(rng, count):
+    """COUNT integers from -10^6 to 10^6, one a line."""
+    return "".join("%d\n" % rng.randint(-1000000, 1000000) for _ in range(count)).encode()
+
+
 def keys(rng, words, count):
     """COUNT lines of two words joined, in no order."""
     return "".join(rng.choice(words) + rng.choice(words) + "\n" for _ in range(count)).encode()
@@ -114,6 +119,7 @@ def main():
         "data.csv": lambda: csv_rows(random.Random(3), words, 150000 // scale),
         "numbers.txt": lambda: numbers(random.Random(4), 660000 // scale, 12),
         "keys.txt": lambda: keys(random.Random(5), words, 60000 // scale),
+        "ints.txt": lambda: integers(random.Random(12), 200000 // scale),
         "haystack.txt": lambda: text(random.Random(6), words, 40000000 // scale, "needle", 700),
         "bytes.bin": lambda: skewed_bytes(random.Random(7), 3000000 // scale),
         "b64.bin": lambda: skewed_bytes(random.Random(8), 1000000 // scale),
