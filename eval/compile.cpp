@@ -1641,6 +1641,7 @@ bool leaves_locals(const Instr& in) {
     case Op::CALL:
     case Op::TAIL_CALL:
     case Op::TAIL_CONS:
+    case Op::CLOSE_CELLS:
     case Op::APPLY:
     case Op::TAIL_APPLY:
     case Op::RETURN:
@@ -1985,6 +1986,16 @@ Function* compile_lazy_block(Run& run, const Node* head, int extra, int* binders
     Function* block = &compile_term_block(run, term, params);
     made.emplace_back(extra, block);
     return block;
+}
+
+const Code& compile_close_cells(Run& run) {
+    Code& code = run.close_cells;
+    if (code.instrs.empty()) {
+        code.instrs.push_back(Instr(Op::CLOSE_CELLS));
+        code.instrs.push_back(Instr(Op::RETURN));
+        mark_quiet(code.instrs);
+    }
+    return code;
 }
 
 const Code& compile_continuation(Run& run, uint32_t m) {

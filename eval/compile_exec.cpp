@@ -193,16 +193,13 @@ bool long_beside_small(Arith kind, Value a, Value b) {
     return n != nullptr && compare_long_integer_leaf(n);
 }
 
-[[gnu::always_inline]] inline bool small_of(Value v, i64* out) {
+bool small_of(Value v, i64* out) {
     if (v.bits & 1) {
         *out = value_number(v);
         return true;
     }
     Node* n = value_node(v);
-    if (n == nullptr) return false;
-    // The leaves code boxes keep their value: read without a parse.
-    if (node_is_leaf(n) && integer_kept_value(n, out)) return true;
-    return arith_small_integer(n, out);
+    return n != nullptr && arith_small_integer(n, out);
 }
 
 // over's and cent's short ways: division rounding toward minus infinity,
@@ -710,10 +707,10 @@ private:
     // A closed value: its pair with a head above it needs no reduction below
     // and frees no letter.
     static bool quiet(Node* n) {
-        // A tagged pair (not data) is read off its header: no redex below
+        // A tagged node (not data) is read off its header: no redex below
         // and an arity of 1 or more.
         unsigned tag = node_tag(n);
-        if (tag != 0 && tag != TAG_DATA && !node_is_leaf(n))
+        if (tag != 0 && tag != TAG_DATA)
             return !node_has_redex_below(n) && i64(tag & 0x3F) - ARITY_BIAS >= 1 && node_free_mask(n) == 0;
         return node_is_value(n) && node_free_mask(n) == 0;
     }
@@ -1467,11 +1464,13 @@ private:
     // A list whose cells a frame made ahead of the tail calls that give
     // their tails (TAIL_CONS): its first cell (the chain's one reference)
     // and its last, whose tail is a hole (a leaf standing in, quiet as any
-    // tail a list ends with) for the value the frame returns. Every cell is
+    // tail a list ends with) for the value the frame returns. That value
+    // goes to a frame that waits just below (compile_close_cells), which
+    // fills the hole and returns the first cell in its place. Every cell is
     // tagged as if that value were quiet; one that is not, or a head that
     // was not, has the chain tagged again when it closes.
     struct ConsChain {
-        size_t frame;
+        size_t frames;  // the frames up to the one that waits for the last tail
         Node* first;
         Node* last;
         bool retag;
@@ -1483,32 +1482,46 @@ private:
         size_t at = values_.size() - in.c - 1;
         Value head = values_[at];
         for (size_t i = at; i + 1 < values_.size(); ++i) values_[i] = values_[i + 1];
-        values_.pop_back();
-        chain_append(in.node, head, in.imm);
+        values_.back() = head;
+        chain_append(cons_cell(build(in.node, 1, in.imm), in.imm - 2));
         Function& f = *in.function;
         if (!f.compiled && !compile_function(run_, f)) return hand_over(uncompiled_call(f, in.c), true, final);
         call(f.code, in.c, true);
         return Step::GO_ON;
     }
 
-    // The cell ((cell_head v) hole), v taken over, made the last of the top
-    // frame's chain.
-    void chain_append(Node* cell_head, Value v, i64 arity) {
-        values_.push_back(v);
-        Node* cell = build(cell_head, 1, arity);
-        bool retag = !quiet(pair_right(cell));
-        node_retain(run_.prelude.false_body);
-        cell = node_make_tagged_pair(cell, run_.prelude.false_body);
-        size_t top = frames_.size() - 1;
-        if (chain_frame_ == top) {
+    // The cell (head hole), head a spine build made that takes arity more
+    // arguments after the hole: tagged as build tags it, the hole's leaf
+    // (I, quiet as any list's tail) read off no header.
+    Node* cons_cell(Node* head, i64 arity) {
+        Node* hole = run_.prelude.false_body;
+        node_retain(hole);
+        if (node_tag(head) == 0 || node_tag(head) == TAG_DATA || node_has_redex_below(head) ||
+            node_free_mask(head) != 0 || node_tagged_arity(head) != arity + 1)
+            return node_make_tagged_pair(head, hole);
+        PairNode* pair = pair_block_new();
+        pair->left = head;
+        pair->right = hole;
+        pair->head.header = 1;
+        node_set_arity(&pair->head, arity);
+        return &pair->head;
+    }
+
+    // The cell made the last of the top frame's chain: a frame that makes
+    // its first gets a frame below it that waits for its value.
+    void chain_append(Node* cell) {
+        bool retag = !quiet(pair_right(pair_left(cell)));
+        if (!chains_.empty() && chains_.back().frames == frames_.size() - 1) {
             ConsChain& chain = chains_.back();
             chain_fill(chain.last, cell);
             chain.last = cell;
             chain.retag = chain.retag || retag;
             return;
         }
-        chains_.push_back(ConsChain{top, cell, cell, retag});
-        chain_frame_ = top;
+        Frame top = frames_.back();
+        frames_.back() = Frame{&compile_close_cells(run_), 0, top.base};
+        frames_.push_back(top);
+        chains_.push_back(ConsChain{frames_.size() - 1, cell, cell, retag});
     }
 
     // The hole of the last cell filled with x (taken over).
@@ -1523,7 +1536,6 @@ private:
     [[gnu::noinline]] Value chain_close(Value v) {
         ConsChain chain = chains_.back();
         chains_.pop_back();
-        chain_frame_ = chains_.empty() ? NO_CHAIN : chains_.back().frame;
         Node* x = box_raw(v);  // v's reference moves into the hole
         chain_fill(chain.last, x);
         if (chain.retag || !quiet(x)) chain_retag(chain.first, chain.last);
@@ -1544,11 +1556,10 @@ private:
 
     // Releases the chains of frames at or above frame (an abort unwinds them).
     void chains_drop(size_t frame) {
-        while (!chains_.empty() && chains_.back().frame >= frame) {
+        while (!chains_.empty() && chains_.back().frames > frame) {
             node_release(chains_.back().first);
             chains_.pop_back();
         }
-        chain_frame_ = chains_.empty() ? NO_CHAIN : chains_.back().frame;
     }
 
     // ---- dispatch -------------------------------------------------------------
@@ -1735,8 +1746,6 @@ private:
 
     [[gnu::always_inline]] Step do_return(Outcome* final) {
         Value v = pop();
-        if (frames_.size() - 1 == chain_frame_) [[unlikely]]
-            v = chain_close(v);
         uint32_t base = frames_.back().base;
         for (size_t i = base; i < values_.size(); ++i) value_release(values_[i]);
         values_.resize(base);
@@ -2003,8 +2012,9 @@ private:
             &&op_arith_ln, &&op_branch, &&op_branch_ln, &&op_jump, &&op_call, &&op_tail_call, &&op_apply,
             &&op_tail_apply, &&op_return, &&op_builtin, &&op_quick, &&op_build, &&op_generic, &&op_constant, &&op_closure,
             &&op_const_closure, &&op_partial, &&op_dispatch, &&op_listcase, &&op_unpair, &&op_box, &&op_tail_cons,
+            &&op_close_cells,
         };
-        static_assert(std::size(CODE) == size_t(Op::TAIL_CONS) + 1, "a label for every Op, TAIL_CONS the last");
+        static_assert(std::size(CODE) == size_t(Op::CLOSE_CELLS) + 1, "a label for every Op, CLOSE_CELLS the last");
         const Instr* in = nullptr;
         Step step = Step::GO_ON;
 #define VORN_NEXT()                                 \
@@ -2198,6 +2208,9 @@ private:
                 step = tail_cons(*in, &final);
                 if (step == Step::GO_ON) load();
                 VORN_NEXT();
+            op_close_cells:
+                values_.push_back(chain_close(pop()));
+                VORN_NEXT();
             op_apply:
             op_tail_apply:
                 save();
@@ -2268,9 +2281,7 @@ private:
     GrowStack<Value> values_;
     GrowStack<Frame> frames_;
     std::vector<LeafSlot> leaf_cache_;
-    static constexpr size_t NO_CHAIN = ~size_t(0);
     std::vector<ConsChain> chains_;  // by frame, the innermost last
-    size_t chain_frame_ = NO_CHAIN;  // the frame of chains_.back(), whose return closes it
     size_t stop_ = 0;  // the frames below the innermost execution
     size_t folded_ = 0;  // the frames below it were folded, or had no holes, and wait still
     size_t fold_mark_ = FOLD_DEPTH;  // the stack's size at which frames are folded next

@@ -189,6 +189,8 @@ enum class Op : u8 {
     BOX,         // local a, a small integer, becomes its digit leaf
     TAIL_CONS,   // the top c values below e: the cell (node e hole) made, the hole where the frame's
                  // value goes when it returns, then TAIL_CALL function on the c values
+    CLOSE_CELLS,  // the top value fills the hole of the cells made ahead (TAIL_CONS); the first cell
+                  // takes its place
 };
 
 // Where an operand of ARITH or BRANCH comes from: the stack, a local (read
@@ -431,6 +433,7 @@ struct Run {
     // compile_continuation), by their count.
     std::unordered_map<const Node*, std::vector<std::pair<int, Function*>>> lazy_blocks;
     std::vector<Code> continuations;
+    Code close_cells;  // the code of the frame that waits below one that makes cells ahead
     std::unordered_map<const Node*, NameMeaning> names;  // see core_name_of
     // The instructions compiled so far, and the bound past which no more
     // are (see CompileCounts).
@@ -648,6 +651,11 @@ Function& compile_term_block(Run& run, Node* t, const std::vector<u8>& letters);
 // count. Null when its definition cannot be read so (see
 // core_lazy_definition); *binders its binders.
 Function* compile_lazy_block(Run& run, const Node* head, int extra, int* binders);
+
+// The code of a frame that waits below one that makes list cells ahead
+// of the calls that give their tails (TAIL_CONS), for the value that fills
+// the last hole: CLOSE_CELLS, then RETURN.
+const Code& compile_close_cells(Run& run);
 
 // The code of a frame that waits with m values (its parameters) for a
 // value to come back: it applies that value to them, in tail position.
