@@ -1088,33 +1088,25 @@ private:
     // the head of x, y and the rest (n one more). False, with nothing
     // changed, for any other head or too few values.
     bool select_head(const HeadView& view, uint32_t* n) {
-        if (view.kind == HeadView::CELL && *n >= 2) {
-            // ((J h) t) x g: the pair (V h t) given g, which nothing else
-            // holds: g applied to h, t and the rest.
+        // ((J h) t) x g: the pair (V h t) given g, which nothing else holds;
+        // (V h t) g: g applied to h, t and the rest, in place of x or g.
+        bool cell = view.kind == HeadView::CELL && *n >= 2;
+        if (cell || (view.kind == HeadView::PAIR && *n >= 1)) {
             Value head = pop();
             size_t first = values_.size() - *n;
-            Value g = values_[first + 1];
-            value_release(values_[first]);
+            Value g = values_[first + (cell ? 1 : 0)];
+            if (cell) {
+                value_release(values_[first]);
+            } else {
+                values_.extend(1, Value{});
+                for (size_t i = values_.size() - 1; i > first + 1; --i) values_[i] = values_[i - 1];
+                *n += 1;
+            }
             node_retain(view.a);  // both borrowed from the head
             node_retain(view.b);
             values_[first] = value_of_node(view.a);
             values_[first + 1] = value_of_node(view.b);
             value_release(head);
-            values_.push_back(g);
-            return true;
-        }
-        if (view.kind == HeadView::PAIR && *n >= 1) {
-            Value head = pop();
-            size_t first = values_.size() - *n;
-            Value g = values_[first];
-            values_.extend(1, Value{});
-            for (size_t i = values_.size() - 1; i > first + 1; --i) values_[i] = values_[i - 1];
-            node_retain(view.a);  // both borrowed from the head
-            node_retain(view.b);
-            values_[first] = value_of_node(view.a);
-            values_[first + 1] = value_of_node(view.b);
-            value_release(head);
-            *n += 1;
             values_.push_back(g);
             return true;
         }
