@@ -74,13 +74,7 @@ bool call_spine_alone(const BuiltinCall& call, int depth) {
     return call.app.node == nullptr || call_spine_alone(call.app, depth);
 }
 
-bool quick_small(const BuiltinQuick& call, int k, i64* out) {
-    if (call.nodes[k] == nullptr) {
-        *out = call.smalls[k];
-        return true;
-    }
-    return arith_small_integer(call.nodes[k], out);
-}
+bool quick_small_leaf(const BuiltinQuick& call, int k, i64* out) { return arith_small_integer(call.nodes[k], out); }
 
 NodeRef call_integer(const BuiltinCall& call, i64 v) {
     if (call.small_result != nullptr && v >= -CALL_SMALL_LIMIT && v <= CALL_SMALL_LIMIT) {

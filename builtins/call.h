@@ -9,6 +9,7 @@
 // body serves every caller.
 #pragma once
 
+#include "integer.h"
 #include "node.h"
 
 // The most arguments a builtin takes.
@@ -127,8 +128,18 @@ struct BuiltinQuick {
 // sets nodes[k] to null, and the caller lets the value go unreleased.
 
 // Argument k of a quick call as an integer that fits the arithmetic
-// builtins' short way (see call_small): a small integer, or a digit leaf.
-bool quick_small(const BuiltinQuick& call, int k, i64* out);
+// builtins' short way (see call_small): a small integer, or a digit leaf
+// (one that keeps its value read without a parse).
+bool quick_small_leaf(const BuiltinQuick& call, int k, i64* out);
+inline bool quick_small(const BuiltinQuick& call, int k, i64* out) {
+    const Node* n = call.nodes[k];
+    if (n == nullptr) {
+        *out = call.smalls[k];
+        return true;
+    }
+    if (node_is_leaf(n) && integer_kept_value(n, out)) return true;
+    return quick_small_leaf(call, k, out);
+}
 
 // Whether argument k of a quick call, a node, is held by the call alone:
 // the caller's one reference, which it reads no more. What

@@ -221,6 +221,13 @@ bool look_quick(BuiltinQuick& call) {
     if (view_is_array(v)) {
         Node* element = view_index_bounded(i64(node_aux(v)), &i) ? leaf_vector_slot(v, u64(i)) : nullptr;
         if (element == nullptr) return false;  // the builtin's Z
+        // A number the caller boxed keeps its value: it goes back unboxed,
+        // read without a parse wherever it is used, and boxed again (no
+        // program tells one digit leaf of a number from another).
+        if (node_is_leaf(element) && integer_kept_value(element, &call.small)) {
+            call.node = nullptr;
+            return true;
+        }
         node_retain(element);
         call.node = element;
         return true;

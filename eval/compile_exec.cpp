@@ -193,6 +193,13 @@ bool long_beside_small(Arith kind, Value a, Value b) {
     return n != nullptr && compare_long_integer_leaf(n);
 }
 
+// A small integer boxed in a leaf that keeps its value (a number code
+// boxed, read back from a list, say): a test of bytes, no parse, no call.
+[[gnu::always_inline]] inline bool kept_leaf(Value v, i64* out) {
+    Node* n = value_node(v);
+    return n != nullptr && node_is_leaf(n) && integer_kept_value(n, out);
+}
+
 bool small_of(Value v, i64* out) {
     if (v.bits & 1) {
         *out = value_number(v);
@@ -2049,10 +2056,16 @@ private:
                 // A local small integer and one of the code: no source to
                 // look at, no reference to count.
                 Value& a = values_[base + in->x.slot];
-                i64 r = 0;
+                i64 x = 0, r = 0;
                 if ((a.bits & 1) && a.bits != UNSET_LOCAL.bits && !is_comparison(in->kind) &&
                     arith_small(in->kind, value_number(a), in->y.number, &r) && fits_small(r)) {
                     if (in->x.source == Source::MOVED) a = UNSET_LOCAL;
+                    values_.push_back(value_small(r));
+                    VORN_NEXT();
+                }
+                if (kept_leaf(a, &x) && !is_comparison(in->kind) && arith_small(in->kind, x, in->y.number, &r) &&
+                    fits_small(r)) {
+                    if (in->x.source == Source::MOVED) drop(base, in->x.slot);
                     values_.push_back(value_small(r));
                     VORN_NEXT();
                 }
@@ -2086,6 +2099,13 @@ private:
                     i64 r = 0;
                     arith_small(in->kind, value_number(a), in->y.number, &r);
                     if (in->x.source == Source::MOVED) a = UNSET_LOCAL;
+                    if (!r) pc = in->b;
+                    VORN_NEXT();
+                }
+                if (i64 x = 0; kept_leaf(a, &x)) {
+                    i64 r = 0;
+                    arith_small(in->kind, x, in->y.number, &r);
+                    if (in->x.source == Source::MOVED) drop(base, in->x.slot);
                     if (!r) pc = in->b;
                     VORN_NEXT();
                 }
