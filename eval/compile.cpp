@@ -972,10 +972,32 @@ private:
         if (named.builtin != nullptr || named.definition == nullptr) return nullptr;
         i64 arity = node_tagged_arity(h);
         if (arity < 1 || arity != inner->n || core_binders(named.definition->node) != arity) return nullptr;
+        // A tree built by both its sides, J (make d) (make d), keeps its
+        // frames: each list made ahead would be a cell or two long.
+        if (names_leaf(s.args[0], h)) return nullptr;
         Function& g = compile_global(run_, named.definition->node, h);
         bool in_place = (tiny_body(named.definition->node) || placed_in_caller(g, false)) &&
                         inline_depth() < MAX_INLINE_DEPTH;
         return in_place ? nullptr : &g;
+    }
+
+    // Whether t holds a leaf of the same text as the name's leaf.
+    static bool names_leaf(const Node* t, const Node* name) {
+        std::vector<const Node*> pending{t};
+        while (!pending.empty()) {
+            const Node* n = pending.back();
+            pending.pop_back();
+            if (node_is_leaf(n)) {
+                if (n == name || std::strcmp(reinterpret_cast<const char*>(leaf_head(n)),
+                                             reinterpret_cast<const char*>(leaf_head(name))) == 0)
+                    return true;
+                continue;
+            }
+            if (node_tag(n) == TAG_DATA) continue;
+            pending.push_back(pair_left(n));
+            pending.push_back(pair_right(n));
+        }
+        return false;
     }
 
     // The cell's head value is on the stack: the call's arguments, then the
