@@ -539,6 +539,7 @@ bool arith_small_integer(const Node* t, i64* out) {
     // unwritten there (see leaf_head).
     u64 n = node_aux(t);
     const u8* text = leaf_head(t);
+    if (unsigned(text[0]) - '0' > 9) return false;  // an array, a data text, a byte string
     bool negative = text[0] == '0' && n > 1;
     if (negative && text[1] == '0') return false;  // "00..." is a numb
     const u8* digits = negative ? text + 1 : text;
@@ -764,12 +765,26 @@ bool plus_quick(BuiltinQuick& call) {
 // over on an array the caller alone holds: grown in place by any value the
 // builtin appends, as cray_first_grows grows it; false for anything else.
 static bool over_quick_grows(BuiltinQuick& call) {
-    const Node* a = call.nodes[0];
-    if (node_aux(a) >= CRAY_COUNT_MAX || call.nodes[1] == a || !quick_argument_alone(call, 0)) return false;
+    if (!quick_argument_alone(call, 0)) return false;
     NodeRef b = quick_appendable(call, 1);
     if (b.node == nullptr) return false;
-    return quick_answer(call, cray_grow_push_back(quick_take_first(call), std::move(b)));
+    NodeRef a(const_cast<Node*>(call.nodes[0]));  // the caller's reference, kept unless answered
+    NodeRef out(nullptr);
+    if (!over_cray_alone(a, std::move(b), &out)) {
+        a.node = nullptr;  // still the caller's
+        return false;
+    }
+    call.nodes[0] = nullptr;
+    return quick_answer(call, std::move(out));
 }
+
+bool over_cray_alone(NodeRef& a, NodeRef v, NodeRef* out) {
+    if (node_aux(a.node) >= CRAY_COUNT_MAX || v.node == a.node) return false;
+    *out = cray_grow_push_back(std::move(a), std::move(v));
+    return true;
+}
+
+bool dash_cray_alone(NodeRef& a, i64 n, NodeRef* out) { return dash_shrink_alone(a, VALUE_KIND_CRAY, n, out); }
 
 bool over_quick(BuiltinQuick& call) {
     ValueKind ka = quick_container_kind(call, 0);

@@ -106,6 +106,14 @@ NodeRef builtin_mult(BuiltinCall&& args);
 NodeRef builtin_over(BuiltinCall&& args);
 bool over_quick(BuiltinQuick& call);
 
+// The in-place steps of over and dash on an array a (a cray leaf) that the
+// caller alone holds, its reference handed in: a grown by v as its new last
+// slot (v a small integer's leaf or a node of a data kind whose number
+// reads), or less n slots as dash drops them. False, a untouched, where the
+// builtin answers otherwise (a full array, a count past its length).
+bool over_cray_alone(NodeRef& a, NodeRef v, NodeRef* out);
+bool dash_cray_alone(NodeRef& a, i64 n, NodeRef* out);
+
 // cent: remainders of hints and numbs, never negative (Z for a zero
 // divisor), fmod for reals; a cray second gets a as its new first element
 // (Z when full).

@@ -214,12 +214,17 @@ static bool view_leaf_bytes(const Node* v, u8** bytes, i64* length) {
 
 static bool view_is_array(const Node* v) { return node_is_leaf(v) && leaf_head(v)[0] == 0x0A; }
 
+Node* look_array_slot(const Node* v, i64 i) {
+    if (!view_is_array(v)) return nullptr;
+    return view_index_bounded(i64(node_aux(v)), &i) ? leaf_vector_slot(v, u64(i)) : nullptr;
+}
+
 bool look_quick(BuiltinQuick& call) {
     const Node* v = call.nodes[0];
     i64 i = 0;
     if (v == nullptr || !quick_small(call, 1, &i)) return false;
     if (view_is_array(v)) {
-        Node* element = view_index_bounded(i64(node_aux(v)), &i) ? leaf_vector_slot(v, u64(i)) : nullptr;
+        Node* element = look_array_slot(v, i);
         if (element == nullptr) return false;  // the builtin's Z
         // A number the caller boxed keeps its value: it goes back unboxed,
         // read without a parse wherever it is used, and boxed again (no

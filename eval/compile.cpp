@@ -1716,6 +1716,54 @@ void mark_refolds(std::vector<Instr>& instrs) {
     }
 }
 
+// A test of a local against a small integer that a switch may take in:
+// one that reads the local (it is read again after), by = or ~.
+bool switch_test(const Instr& in) {
+    return in.op == Op::BRANCH_LN && in.x.source == Source::LOCAL && (in.kind == Arith::SAME || in.kind == Arith::DIFF);
+}
+
+// Where a test goes when its local is v, and when it is not.
+uint32_t switch_match(const Instr& in, uint32_t pc) { return in.kind == Arith::SAME ? pc + 1 : in.b; }
+uint32_t switch_miss(const Instr& in, uint32_t pc) { return in.kind == Arith::SAME ? in.b : pc + 1; }
+
+// The chains of tests of one local against small integers, each test going
+// on to the next when it fails (as a nested choice on an opcode compiles),
+// become switches at their first test: a small integer in the local jumps
+// once where the chain would have taken it, past the tests before. Only
+// chains of three tests or more whose numbers lie close together.
+constexpr size_t SWITCH_LEAST = 3;
+constexpr uint64_t SWITCH_SPAN = 256;
+
+void form_switches(Code& code) {
+    std::vector<Instr>& instrs = code.instrs;
+    std::vector<bool> taken(instrs.size());
+    for (uint32_t head = 0; head < instrs.size(); ++head) {
+        if (taken[head] || !switch_test(instrs[head])) continue;
+        std::vector<std::pair<i64, uint32_t>> arms;  // the first arm of each number wins
+        uint32_t pc = head;
+        i64 low = instrs[head].y.number, high = low;
+        while (pc < instrs.size() && switch_test(instrs[pc]) && instrs[pc].x.slot == instrs[head].x.slot &&
+               (pc == head || !taken[pc])) {
+            i64 v = instrs[pc].y.number;
+            low = std::min(low, v);
+            high = std::max(high, v);
+            arms.emplace_back(v, switch_match(instrs[pc], pc));
+            taken[pc] = true;
+            pc = switch_miss(instrs[pc], pc);
+            if (pc <= head) break;  // a chain runs forward
+        }
+        if (arms.size() < SWITCH_LEAST || uint64_t(high) - uint64_t(low) >= SWITCH_SPAN) continue;
+        Switch table;
+        table.low = low;
+        table.otherwise = pc;
+        table.targets.assign(size_t(high - low + 1), pc);
+        for (auto it = arms.rbegin(); it != arms.rend(); ++it) table.targets[size_t(it->first - low)] = it->second;
+        instrs[head].op = Op::SWITCH_LN;
+        instrs[head].a = uint32_t(code.switches.size());
+        code.switches.push_back(std::move(table));
+    }
+}
+
 }  // namespace
 
 bool compile_function(Run& run, Function& f) {
@@ -1733,6 +1781,7 @@ bool compile_function(Run& run, Function& f) {
         run.templates.resize(templates);
         return false;
     }
+    form_switches(f.code);
     mark_quiet(f.code.instrs);
     mark_refolds(f.code.instrs);
     f.compiled = true;

@@ -31,6 +31,7 @@
 #include "registry.h"
 #include "tables.h"
 #include "tag.h"
+#include "views.h"
 
 namespace {
 
@@ -656,6 +657,30 @@ private:
 
     // The builtin's own result on the operands (taken over): by its quick
     // way where it has one that takes them.
+    // s/v and s-n on an array held alone, as a stack is pushed and popped:
+    // grown or shrunk in place as the quick ways of over and dash do it,
+    // without their call; v a small integer (boxed as they box it) or a
+    // leaf that keeps one. False, a and b untouched, for anything else.
+    bool stack_step(Arith kind, Value a, Value b) {
+        Node* s = value_node(a);
+        if (s == nullptr || !node_is_leaf(s) || leaf_head(s)[0] != 0x0A || node_refcount(s) != 1) return false;
+        i64 n = 0;
+        bool small = (b.bits & 1) != 0;
+        if (!small && !kept_leaf(b, &n)) return false;
+        if (small) n = value_number(b);
+        NodeRef stack(s), out(nullptr);
+        bool done = kind == Arith::DASH ? dash_cray_alone(stack, n, &out)
+                                        : over_cray_alone(stack, small ? NodeRef(small_box_again(run_, n))
+                                                                       : noderef_wrap(value_node(b)), &out);
+        if (!done) {
+            stack.node = nullptr;  // still a's
+            return false;
+        }
+        value_release(b);
+        values_.push_back(value_from_node(std::move(out)));
+        return true;
+    }
+
     NodeRef arith_builtin(Arith kind, Value a, Value b) {
         const BuiltinEntry& entry = *arith_entry(kind);
         if (entry.quick != nullptr && kind != Arith::BUCK) {
@@ -1922,6 +1947,30 @@ private:
         if (o.source == Source::MOVED) take(base, o.slot);
     }
 
+    // look on an array at a small index, the commonest quick call, read in
+    // place without the call: the slot's value as look's quick way gives it
+    // (a number its leaf keeps, unboxed). False, nothing done, for anything
+    // else.
+    [[gnu::always_inline]] bool look_step(const Instr& in, Value a, Value b, uint32_t base) {
+        Node* v = value_node(a);
+        i64 i = 0;
+        if (v == nullptr || !((b.bits & 1) ? (i = value_number(b), true) : kept_leaf(b, &i))) return false;
+        Node* element = look_array_slot(v, i);
+        if (element == nullptr) return false;
+        i64 kept = 0;
+        Value out = value_small(0);
+        if (node_is_leaf(element) && integer_kept_value(element, &kept)) {
+            out = value_small(kept);
+        } else {
+            node_retain(element);
+            out = value_of_node(element);
+        }
+        done(in.x, a, base);
+        done(in.y, b, base);
+        values_.push_back(out);
+        return true;
+    }
+
     // QUICK: the builtin's quick way on its operands (and a third argument
     // on the stack): true, with them done with and its answer pushed, when
     // it takes the call; else false, with every argument on the stack in
@@ -1930,6 +1979,8 @@ private:
         Value third = in.c == 3 ? pop() : Value{1};
         Value b = in.c >= 2 ? peek(in.y, base) : Value{1};
         Value a = peek(in.x, base);
+        builtin_texts_settle(*in.builtin);
+        if (in.builtin->quick == look_quick && look_step(in, a, b, base)) return true;
         BuiltinQuick q;
         Value args[3] = {a, b, third};
         for (uint32_t k = 0; k < 3; ++k) {
@@ -1942,7 +1993,6 @@ private:
         q.box = box_for_builtin;
         q.context = &run_;
         bool closure = value_closure(a) != nullptr || value_closure(b) != nullptr || value_closure(third) != nullptr;
-        builtin_texts_settle(*in.builtin);
         if (!closure && in.builtin->quick(q)) {
             done_quick(in.x, a, q.nodes[0] == nullptr, base);
             if (in.c >= 2) done_quick(in.y, b, q.nodes[1] == nullptr, base);
@@ -1989,11 +2039,13 @@ private:
     // changes frames: a call, a return, a dispatch.
     Outcome loop() {
         Outcome final{nullptr, false};
+        const Code* code = nullptr;
         const Instr* instrs = nullptr;
         uint32_t pc = 0;
         uint32_t base = 0;
         auto load = [&] {
             const Frame& f = frames_.back();
+            code = f.code;
             instrs = f.code->instrs.data();
             pc = f.pc;
             base = f.base;
@@ -2011,9 +2063,9 @@ private:
             &&op_arith_ln, &&op_branch, &&op_branch_ln, &&op_jump, &&op_call, &&op_tail_call, &&op_apply,
             &&op_tail_apply, &&op_return, &&op_builtin, &&op_quick, &&op_build, &&op_generic, &&op_constant, &&op_closure,
             &&op_const_closure, &&op_partial, &&op_dispatch, &&op_listcase, &&op_unpair, &&op_box, &&op_tail_cons,
-            &&op_close_cells,
+            &&op_close_cells, &&op_switch_ln,
         };
-        static_assert(std::size(CODE) == size_t(Op::CLOSE_CELLS) + 1, "a label for every Op, CLOSE_CELLS the last");
+        static_assert(std::size(CODE) == size_t(Op::SWITCH_LN) + 1, "a label for every Op, SWITCH_LN the last");
         const Instr* in = nullptr;
         Step step = Step::GO_ON;
 #define VORN_NEXT()                                 \
@@ -2087,10 +2139,26 @@ private:
                 }
                 {
                     Value ob = own(in->y, b, base), oa = own(in->x, a, base);
+                    if ((in->kind == Arith::OVER || in->kind == Arith::DASH) && stack_step(in->kind, oa, ob))
+                        VORN_NEXT();
                     NodeRef t = arith_builtin(in->kind, oa, ob);
                     if (machine_result_aborts(t.node)) return abort_run(abort_value(std::move(t)));
                     values_.push_back(value_from_node(std::move(t)));
                 }
+                VORN_NEXT();
+            }
+            op_switch_ln: {
+                // A small integer in the local: one jump, where the chain
+                // of tests would take it; anything else runs the chain.
+                const Value a = values_[base + in->x.slot];
+                i64 x = 0;
+                if ((a.bits & 1) && a.bits != UNSET_LOCAL.bits)
+                    x = value_number(a);
+                else if (!kept_leaf(a, &x))
+                    goto op_branch_ln;
+                const Switch& table = code->switches[in->a];
+                uint64_t i = uint64_t(x) - uint64_t(table.low);
+                pc = i < table.targets.size() ? table.targets[i] : table.otherwise;
                 VORN_NEXT();
             }
             op_branch_ln: {

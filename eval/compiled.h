@@ -191,6 +191,8 @@ enum class Op : u8 {
                  // value goes when it returns, then TAIL_CALL function on the c values
     CLOSE_CELLS,  // the top value fills the hole of the cells made ahead (TAIL_CONS); the first cell
                   // takes its place
+    SWITCH_LN,    // BRANCH_LN heading a chain of tests of its local against small integers (switch a):
+                  // a small integer there goes straight where the chain would take it
 };
 
 // Where an operand of ARITH or BRANCH comes from: the stack, a local (read
@@ -253,8 +255,18 @@ inline constexpr uint32_t FRESH_SLOT = uint32_t(1) << 30;
 // on top of the stack.
 inline constexpr uint32_t STACK_SLOT = uint32_t(1) << 29;
 
+// A chain of BRANCH_LN tests of one local, each against a small integer of
+// the code and each going on to the next when it does not hold: where the
+// chain ends up for each value the local may hold, from low on.
+struct Switch {
+    i64 low = 0;
+    std::vector<uint32_t> targets;  // by value - low
+    uint32_t otherwise = 0;         // every other value
+};
+
 struct Code {
     std::vector<Instr> instrs;
+    std::vector<Switch> switches;
     uint32_t params = 0;
     uint32_t locals = 0;
 };
