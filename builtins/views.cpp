@@ -214,34 +214,31 @@ static bool view_leaf_bytes(const Node* v, u8** bytes, i64* length) {
 
 static bool view_is_array(const Node* v) { return node_is_leaf(v) && leaf_head(v)[0] == 0x0A; }
 
-Node* look_array_slot(const Node* v, i64 i) {
-    if (!view_is_array(v)) return nullptr;
-    return view_index_bounded(i64(node_aux(v)), &i) ? leaf_vector_slot(v, u64(i)) : nullptr;
-}
-
-bool look_quick(BuiltinQuick& call) {
-    const Node* v = call.nodes[0];
-    i64 i = 0;
-    if (v == nullptr || !quick_small(call, 1, &i)) return false;
+bool look_at(const Node* v, i64 i, Node** element, i64* small) {
     if (view_is_array(v)) {
-        Node* element = look_array_slot(v, i);
-        if (element == nullptr) return false;  // the builtin's Z
+        Node* slot = view_index_bounded(i64(node_aux(v)), &i) ? leaf_vector_slot(v, u64(i)) : nullptr;
+        if (slot == nullptr) return false;  // the builtin's Z
         // A number the caller boxed keeps its value: it goes back unboxed,
         // read without a parse wherever it is used, and boxed again (no
         // program tells one digit leaf of a number from another).
-        if (node_is_leaf(element) && integer_kept_value(element, &call.small)) {
-            call.node = nullptr;
-            return true;
-        }
-        node_retain(element);
-        call.node = element;
+        *element = node_is_leaf(slot) && integer_kept_value(slot, small) ? nullptr : slot;
         return true;
     }
     u8* bytes = nullptr;
     i64 length = 0;
     if (!view_leaf_bytes(v, &bytes, &length) || !view_index_bounded(length, &i)) return false;
-    call.node = nullptr;
-    call.small = bytes[i];
+    *element = nullptr;
+    *small = bytes[i];
+    return true;
+}
+
+bool look_quick(BuiltinQuick& call) {
+    const Node* v = call.nodes[0];
+    i64 i = 0;
+    Node* element = nullptr;
+    if (v == nullptr || !quick_small(call, 1, &i) || !look_at(v, i, &element, &call.small)) return false;
+    if (element != nullptr) node_retain(element);
+    call.node = element;
     return true;
 }
 

@@ -62,10 +62,11 @@ NodeRef builtin_look(BuiltinCall&& args);
 // look's quick way: an array's full slot, or a byte of a byte string or of
 // a data text's leaf, at a small index in range.
 bool look_quick(BuiltinQuick& call);
-// The full slot of array v that look reads at index i, borrowed; null
-// where v is no array and where look answers Z (an index out of range, an
-// empty slot).
-Node* look_array_slot(const Node* v, i64 i);
+// What look's quick way reads of v at index i: an array's slot (borrowed)
+// in element, or a number in small with element null (a byte, or a number
+// the slot's leaf keeps); false where the quick way leaves look to the
+// builtin.
+bool look_at(const Node* v, i64 i, Node** element, i64* small);
 
 // trim v from to: a new post, data leaf or cray of the positions from ..
 // to-1 (equal indexes give an empty post or data text whatever they are);

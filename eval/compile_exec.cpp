@@ -1947,21 +1947,17 @@ private:
         if (o.source == Source::MOVED) take(base, o.slot);
     }
 
-    // look on an array at a small index, the commonest quick call, read in
-    // place without the call: the slot's value as look's quick way gives it
-    // (a number its leaf keeps, unboxed). False, nothing done, for anything
-    // else.
+    // look at a small index, the commonest quick call, read in place
+    // without the call: what look's quick way gives (a number unboxed).
+    // False, nothing done, for anything else.
     [[gnu::always_inline]] bool look_step(const Instr& in, Value a, Value b, uint32_t base) {
         Node* v = value_node(a);
-        i64 i = 0;
+        i64 i = 0, small = 0;
+        Node* element = nullptr;
         if (v == nullptr || !((b.bits & 1) ? (i = value_number(b), true) : kept_leaf(b, &i))) return false;
-        Node* element = look_array_slot(v, i);
-        if (element == nullptr) return false;
-        i64 kept = 0;
-        Value out = value_small(0);
-        if (node_is_leaf(element) && integer_kept_value(element, &kept)) {
-            out = value_small(kept);
-        } else {
+        if (!look_at(v, i, &element, &small)) return false;
+        Value out = value_small(small);
+        if (element != nullptr) {
             node_retain(element);
             out = value_of_node(element);
         }
