@@ -30,8 +30,8 @@ NodeRef memory_ref_write(BuiltinCall&& args) {
 template <int W>
 bool memory_ref_quick(BuiltinQuick& call) {
     static constexpr const char* NAMES[] = {nullptr, "refh", "refi", nullptr, "refj", nullptr, nullptr, nullptr, "refk"};
-    if (call.nodes[0] != nullptr) return false;
-    i64 a = call.smalls[0];
+    i64 a = 0;
+    if (!quick_small(call, 0, &a)) return false;  // a small integer, or a digit leaf that reads as one
     u64 value;
     {
         FailBuiltinRunning running(NAMES[W]);  // a fault names the builtin, as when it is called

@@ -50,8 +50,9 @@ extern template NodeRef memory_ref_write<2>(BuiltinCall&&);
 extern template NodeRef memory_ref_write<4>(BuiltinCall&&);
 extern template NodeRef memory_ref_write<8>(BuiltinCall&&);
 
-// refh ... refk's quick way: a small integer address (its magnitude) whose
-// bytes read as a small integer.
+// refh ... refk's quick way: a small integer address (its magnitude), held
+// unboxed or in a digit leaf such as malloc's answer, whose bytes read as a
+// small integer.
 template <int W>
 bool memory_ref_quick(BuiltinQuick& call);
 extern template bool memory_ref_quick<1>(BuiltinQuick&);

@@ -141,6 +141,7 @@ TEST_F(QuickWays, AnswerAsTheBuiltinsDo) {
     auto fraction = [] { return noderef_from_cstr("001"); };
     static const char buffer[] = "\x01\x02\x03\x04\x05\x06\x07\x08\xff\xff\xff\xff\xff\xff\xff\xff";
     i64 at = i64(reinterpret_cast<uintptr_t>(buffer));
+    auto address = [at] { return noderef_from_cstr(std::to_string(at + 8).c_str()); };  // as malloc answers
     struct Case {
         const char* name;
         std::vector<Arg> args;
@@ -168,7 +169,7 @@ TEST_F(QuickWays, AnswerAsTheBuiltinsDo) {
         {"refh", {small(at)}},                 {"refh", {small(-at)}},
         {"refi", {small(at + 1)}},             {"refj", {small(at + 4)}},
         {"refk", {small(at)}},                 {"refk", {small(at + 8)}},
-        {"refh", {node(digits)}},              {"isdigit", {small(48)}},
+        {"refh", {node(address)}},              {"isdigit", {small(48)}},
         {"isdigit", {small(47)}},              {"isspace", {small(32 + (i64(1) << 32))}},
         {"isupper", {small(-191)}},            {"isalpha", {node(word)}},
         {"plus", {node(bytes), small(-42)}},   {"plus", {node(bytes), node(text)}},
