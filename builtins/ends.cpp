@@ -134,15 +134,19 @@ NodeRef builtin_wave(BuiltinCall&& args) {
 // rank
 // ---------------------------------------------------------------------------
 
-bool rank_quick(BuiltinQuick& call) {
-    const Node* a = call.nodes[0];
-    if (a == nullptr || !node_is_leaf(a)) return false;
+bool rank_of(const Node* a, i64* out) {
+    if (!node_is_leaf(a)) return false;
     switch (leaf_head(a)[0]) {
-        case 0x0A: call.small = i64(node_aux(a)); break;
-        case '(': post_node_payload(a, &call.small); break;
-        case '[': call.small = zits_content_length(a); break;
+        case 0x0A: *out = i64(node_aux(a)); return true;
+        case '(': post_node_payload(a, out); return true;
+        case '[': *out = zits_content_length(a); return true;
         default: return false;
     }
+}
+
+bool rank_quick(BuiltinQuick& call) {
+    const Node* a = call.nodes[0];
+    if (a == nullptr || !rank_of(a, &call.small)) return false;
     call.node = nullptr;
     return true;
 }

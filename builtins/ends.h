@@ -38,3 +38,6 @@ NodeRef builtin_wave(BuiltinCall&& args);
 NodeRef builtin_rank(BuiltinCall&& args);
 // rank's quick way: an array, a byte string or a data text's leaf.
 bool rank_quick(BuiltinQuick& call);
+// What rank's quick way reads of a: its length in out; false where it
+// leaves rank to the builtin.
+bool rank_of(const Node* a, i64* out);

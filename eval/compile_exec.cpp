@@ -22,6 +22,7 @@
 #include "compile.h"
 #include "comparisons.h"
 #include "compiled.h"
+#include "ends.h"
 #include "errno_guard.h"
 #include "globals.h"
 #include "heads.h"
@@ -1947,6 +1948,16 @@ private:
         if (o.source == Source::MOVED) take(base, o.slot);
     }
 
+    // rank of an array or a text, read in place without the call.
+    [[gnu::always_inline]] bool rank_step(const Instr& in, Value a, uint32_t base) {
+        Node* v = value_node(a);
+        i64 n = 0;
+        if (v == nullptr || !rank_of(v, &n)) return false;
+        done(in.x, a, base);
+        values_.push_back(value_small(n));
+        return true;
+    }
+
     // look at a small index, the commonest quick call, read in place
     // without the call: what look's quick way gives (a number unboxed).
     // False, nothing done, for anything else.
@@ -1977,6 +1988,7 @@ private:
         Value a = peek(in.x, base);
         builtin_texts_settle(*in.builtin);
         if (in.builtin->quick == look_quick && look_step(in, a, b, base)) return true;
+        if (in.builtin->quick == rank_quick && rank_step(in, a, base)) return true;
         BuiltinQuick q;
         Value args[3] = {a, b, third};
         for (uint32_t k = 0; k < 3; ++k) {
