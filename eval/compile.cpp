@@ -1717,7 +1717,7 @@ void mark_refolds(std::vector<Instr>& instrs) {
 }
 
 // A test of a local against a small integer that a switch may take in:
-// one that reads the local (it is read again after), by = or ~.
+// one that reads the local (it is read again after), by = or #.
 bool switch_test(const Instr& in) {
     return in.op == Op::BRANCH_LN && in.x.source == Source::LOCAL && (in.kind == Arith::SAME || in.kind == Arith::DIFF);
 }

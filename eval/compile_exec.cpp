@@ -656,8 +656,6 @@ private:
         return push_reduced_by_design(std::move(term), final) ? BRANCH_APPLIED : BRANCH_STOPPED;
     }
 
-    // The builtin's own result on the operands (taken over): by its quick
-    // way where it has one that takes them.
     // s/v and s-n on an array held alone, as a stack is pushed and popped:
     // grown or shrunk in place as the quick ways of over and dash do it,
     // without their call; v a small integer (boxed as they box it) or a
@@ -682,6 +680,8 @@ private:
         return true;
     }
 
+    // The builtin's own result on the operands (taken over): by its quick
+    // way where it has one that takes them.
     NodeRef arith_builtin(Arith kind, Value a, Value b) {
         const BuiltinEntry& entry = *arith_entry(kind);
         if (entry.quick != nullptr && kind != Arith::BUCK) {
