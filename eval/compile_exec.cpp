@@ -789,12 +789,18 @@ private:
         }
         // The arguments replace the frame's locals, and the frame runs the
         // callee from its start.
+        reuse_frame(code, base, n);
+        values_.extend(code.locals - code.params, UNSET_LOCAL);
+    }
+
+    // A tail call's frame: the n values from first on replace the locals it
+    // held, released, and it runs code from its start.
+    [[gnu::always_inline]] void reuse_frame(const Code& code, uint32_t first, uint32_t n) {
         Frame& frame = frames_.back();
         uint32_t old = frame.base;
-        for (uint32_t i = old; i < base; ++i) value_release(values_[i]);
-        for (uint32_t i = 0; i < n; ++i) values_[old + i] = values_[base + i];
+        for (uint32_t i = old; i < first; ++i) value_release(values_[i]);
+        for (uint32_t i = 0; i < n; ++i) values_[old + i] = values_[first + i];
         values_.resize(old + n);
-        values_.extend(code.locals - code.params, UNSET_LOCAL);
         frame.code = &code;
         frame.pc = 0;
     }
@@ -1341,13 +1347,7 @@ private:
             frames_.push_back(Frame{&code, 0, first});
             return;
         }
-        Frame& frame = frames_.back();
-        uint32_t old = frame.base;
-        for (uint32_t i = old; i < first; ++i) value_release(values_[i]);
-        for (uint32_t i = 0; i < count; ++i) values_[old + i] = values_[first + i];
-        values_.resize(old + count);
-        frame.code = &code;
-        frame.pc = 0;
+        reuse_frame(code, first, count);
     }
 
     // A lazy combinator (or a list cell, J with two values) given all it
