@@ -1743,7 +1743,7 @@ void form_switches(Code& code) {
         uint32_t pc = head;
         i64 low = instrs[head].y.number, high = low;
         while (pc < instrs.size() && switch_test(instrs[pc]) && instrs[pc].x.slot == instrs[head].x.slot &&
-               (pc == head || !taken[pc])) {
+               !taken[pc]) {
             i64 v = instrs[pc].y.number;
             low = std::min(low, v);
             high = std::max(high, v);

@@ -202,6 +202,15 @@ bool long_beside_small(Arith kind, Value a, Value b) {
     return n != nullptr && node_is_leaf(n) && integer_kept_value(n, out);
 }
 
+// A small integer held unboxed, or in a leaf that keeps it: no parse.
+[[gnu::always_inline]] inline bool small_or_kept(Value v, i64* out) {
+    if ((v.bits & 1) && v.bits != UNSET_LOCAL.bits) {
+        *out = value_number(v);
+        return true;
+    }
+    return kept_leaf(v, out);
+}
+
 bool small_of(Value v, i64* out) {
     if (v.bits & 1) {
         *out = value_number(v);
@@ -664,13 +673,13 @@ private:
         Node* s = value_node(a);
         if (s == nullptr || !node_is_leaf(s) || leaf_head(s)[0] != 0x0A || node_refcount(s) != 1) return false;
         i64 n = 0;
-        bool small = (b.bits & 1) != 0;
-        if (!small && !kept_leaf(b, &n)) return false;
-        if (small) n = value_number(b);
+        if (!small_or_kept(b, &n)) return false;
+        Node* leaf = value_node(b);
         NodeRef stack(s), out(nullptr);
         bool done = kind == Arith::DASH ? dash_cray_alone(stack, n, &out)
-                                        : over_cray_alone(stack, small ? NodeRef(small_box_again(run_, n))
-                                                                       : noderef_wrap(value_node(b)), &out);
+                                        : over_cray_alone(stack, leaf != nullptr ? noderef_wrap(leaf)
+                                                                                 : NodeRef(small_box_again(run_, n)),
+                                                          &out);
         if (!done) {
             stack.node = nullptr;  // still a's
             return false;
@@ -1965,7 +1974,7 @@ private:
         Node* v = value_node(a);
         i64 i = 0, small = 0;
         Node* element = nullptr;
-        if (v == nullptr || !((b.bits & 1) ? (i = value_number(b), true) : kept_leaf(b, &i))) return false;
+        if (v == nullptr || !small_or_kept(b, &i)) return false;
         if (!look_at(v, i, &element, &small)) return false;
         Value out = value_small(small);
         if (element != nullptr) {
@@ -2158,12 +2167,8 @@ private:
             op_switch_ln: {
                 // A small integer in the local: one jump, where the chain
                 // of tests would take it; anything else runs the chain.
-                const Value a = values_[base + in->x.slot];
                 i64 x = 0;
-                if ((a.bits & 1) && a.bits != UNSET_LOCAL.bits)
-                    x = value_number(a);
-                else if (!kept_leaf(a, &x))
-                    goto op_branch_ln;
+                if (!small_or_kept(values_[base + in->x.slot], &x)) goto op_branch_ln;
                 const Switch& table = code->switches[in->a];
                 uint64_t i = uint64_t(x) - uint64_t(table.low);
                 pc = i < table.targets.size() ? table.targets[i] : table.otherwise;
