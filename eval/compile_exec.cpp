@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -28,6 +29,7 @@
 #include "heads.h"
 #include "fail.h"
 #include "integer.h"
+#include "real.h"
 #include "stack.h"
 #include "registry.h"
 #include "tables.h"
@@ -254,6 +256,52 @@ bool small_of(Value v, i64* out) {
     case Arith::BUCK: *out = a >= 0; return true;
     }
     return false;
+}
+
+// The labels of the loop's jump table for one arithmetic kind, a row by
+// Op with room for more (see Executor::loop).
+constexpr size_t OP_ROW = 64;
+
+// A real's double, read in place: a leaf whose first byte is a blank is a
+// real, whatever else it holds (see value_kind).
+[[gnu::always_inline]] inline bool real_of(Value v, double* out) {
+    Node* n = value_node(v);
+    if (n == nullptr || !node_is_leaf(n) || leaf_head(n)[0] != ' ') return false;
+    std::memcpy(out, leaf_head(n) + 1, sizeof *out);
+    return true;
+}
+
+// Two operands on the builtins' real path, each read as the frame converts
+// it: two reals, or a real and a small integer held unboxed (its value
+// rounded to the nearest double, as the decimal conversion the builtins
+// take rounds it). Anything else, a numb or a longer integer beside a real
+// among them, is the builtin's.
+[[gnu::always_inline]] inline bool real_operands(Value a, Value b, double* x, double* y) {
+    bool ra = real_of(a, x), rb = real_of(b, y);
+    if (ra && rb) return true;
+    if (ra && (b.bits & 1) && b.bits != UNSET_LOCAL.bits) *y = double(value_number(b));
+    else if (rb && (a.bits & 1) && a.bits != UNSET_LOCAL.bits) *x = double(value_number(a));
+    else return false;
+    return true;
+}
+
+// The real operation of arithmetic kind K, as its builtin computes it on
+// two doubles (the same expression, so the same rounding, NaN and
+// infinity); a comparison's truth as 1 or 0. False for BUCK, whose
+// builtin reads a real its own way.
+template <Arith K>
+[[gnu::always_inline]] inline bool real_arith(double a, double b, double* out) {
+    if constexpr (K == Arith::PLUS) *out = a + b;
+    else if constexpr (K == Arith::DASH) *out = a - b;
+    else if constexpr (K == Arith::MULT) *out = a * b;
+    else if constexpr (K == Arith::OVER) *out = a / b;
+    else if constexpr (K == Arith::CENT) *out = std::fmod(a, b);
+    else if constexpr (K == Arith::LESS) *out = a < b;
+    else if constexpr (K == Arith::GTEQ) *out = a >= b;
+    else if constexpr (K == Arith::SAME) *out = a == b;
+    else if constexpr (K == Arith::DIFF) *out = a != b;
+    else return false;
+    return true;
 }
 
 // A stack of plain words (values, frames) in pages of its own, grown by
@@ -686,6 +734,124 @@ private:
         }
         value_release(b);
         values_.push_back(value_from_node(std::move(out)));
+        return true;
+    }
+
+    // Whether operand o's value v is a real's leaf this step may write its
+    // result into: its own reference (popped, or moved out of its local)
+    // and no other, so that no program can tell the leaf from a new one.
+    static bool real_leaf_free(const Operand& o, Value v) {
+        Node* n = value_node(v);
+        return (o.source == Source::STACK || o.source == Source::MOVED) && n != nullptr && node_refcount(n) == 1;
+    }
+
+    // Pushes the real r, the result of an instruction on the real operands
+    // a and b (either a small integer beside a real), and is done with
+    // them: r goes into the leaf of an operand that real_leaf_free allows,
+    // else into a new leaf, as the builtin makes one.
+    [[gnu::always_inline]] void push_real(double r, const Instr& in, Value a, Value b, uint32_t base) {
+        Node* leaf;
+        if (real_leaf_free(in.x, a)) {
+            leaf = value_node(a);
+            if (in.x.source == Source::MOVED) take(base, in.x.slot);
+            done(in.y, b, base);
+        } else if (real_leaf_free(in.y, b)) {
+            leaf = value_node(b);
+            if (in.y.source == Source::MOVED) take(base, in.y.slot);
+            done(in.x, a, base);
+        } else {
+            leaf = value_node(value_from_node(real_make_leaf(r)));
+            done(in.x, a, base);
+            done(in.y, b, base);
+        }
+        std::memcpy(leaf_head(leaf) + 1, &r, sizeof r);
+        values_.push_back(value_of_node(leaf));
+    }
+
+    // Two small integers or two reals (a real and a small integer, for
+    // arithmetic), compared or computed as kind K's builtin would: 1 or 0
+    // for a comparison's truth, with the operands done with and for
+    // arithmetic its result pushed; -1, nothing done, where the builtin
+    // must answer (a product past 64 bits, a zero divisor, other kinds).
+    template <Arith K>
+    [[gnu::always_inline]] int arith_step(const Instr& in, Value a, Value b, uint32_t base) {
+        i64 x = 0, y = 0, r = 0;
+        double p = 0, q = 0, d = 0;
+        if (!(a.bits & b.bits & 1)) {
+            bool reals = is_comparison(K) ? real_of(a, &p) && real_of(b, &q) : real_operands(a, b, &p, &q);
+            if (reals && real_arith<K>(p, q, &d)) {
+                if constexpr (K == Arith::SAME || K == Arith::DIFF)
+                    if (a.bits == b.bits) d = K == Arith::SAME;  // one node: the same, NaN or not
+                if constexpr (!is_comparison(K)) {
+                    push_real(d, in, a, b, base);
+                    return 1;
+                }
+                done(in.x, a, base);
+                done(in.y, b, base);
+                return d != 0;
+            }
+        }
+        if (!small_of(a, &x) || !small_of(b, &y) || !arith_small(K, x, y, &r)) return -1;
+        done(in.x, a, base);
+        done(in.y, b, base);
+        if constexpr (is_comparison(K)) return int(r);
+        if (fits_small(r))
+            values_.push_back(value_small(r));
+        else
+            values_.push_back(value_from_node(integer_make_leaf(r)));
+        return 1;
+    }
+
+    // ARITH_LN's way with kind K: a small integer in the local, held
+    // unboxed or in a leaf that keeps it, with the code's: no source to
+    // look at, no reference to count. True with the result pushed; false,
+    // nothing done, for anything else.
+    template <Arith K>
+    [[gnu::always_inline]] bool arith_local_step(const Instr& in, uint32_t base) {
+        if constexpr (is_comparison(K)) return false;
+        Value& a = values_[base + in.x.slot];
+        i64 x = 0, r = 0;
+        if ((a.bits & 1) && a.bits != UNSET_LOCAL.bits) {
+            if (!arith_small(K, value_number(a), in.y.number, &r) || !fits_small(r)) return false;
+            if (in.x.source == Source::MOVED) a = UNSET_LOCAL;
+        } else {
+            if (!kept_leaf(a, &x) || !arith_small(K, x, in.y.number, &r) || !fits_small(r)) return false;
+            if (in.x.source == Source::MOVED) drop(base, in.x.slot);
+        }
+        values_.push_back(value_small(r));
+        return true;
+    }
+
+    // BRANCH_LN's test with kind K of a small integer in the local, held
+    // unboxed or in a leaf that keeps it: 1 or 0, the local done with; -1,
+    // nothing done, for anything else.
+    template <Arith K>
+    [[gnu::always_inline]] int branch_local_step(const Instr& in, uint32_t base) {
+        Value& a = values_[base + in.x.slot];
+        i64 x = 0, r = 0;
+        if ((a.bits & 1) && a.bits != UNSET_LOCAL.bits) {
+            arith_small(K, value_number(a), in.y.number, &r);
+            if (in.x.source == Source::MOVED) a = UNSET_LOCAL;
+            return int(r);
+        }
+        if (!kept_leaf(a, &x)) return -1;
+        arith_small(K, x, in.y.number, &r);
+        if (in.x.source == Source::MOVED) drop(base, in.x.slot);
+        return int(r);
+    }
+
+    // ARITH's general way, on the operands from peek: the builtin's answer
+    // (or a stack's step in place) pushed; false after an abort, with
+    // *final the run's value.
+    [[gnu::noinline]] bool arith_values(const Instr& in, Value a, Value b, uint32_t base, Outcome* final) {
+        Value ob = own(in.y, b, base), oa = own(in.x, a, base);
+        if ((in.kind == Arith::OVER || in.kind == Arith::DASH) && stack_step(in.kind, oa, ob)) return true;
+        NodeRef t = arith_builtin(in.kind, oa, ob);
+        if (machine_result_aborts(t.node)) {
+            *final = abort_run(abort_value(std::move(t)));
+            return false;
+        }
+        values_.push_back(value_from_node(std::move(t)));
         return true;
     }
 
@@ -2075,21 +2241,42 @@ private:
         // kind of the one before, as it could not be from one shared
         // dispatch. Such a jump leaves a block without running destructors:
         // no code jumps on while a handle of its own holds a reference.
-        static void* const CODE[] = {  // in the order of Op
-            &&op_local, &&op_move, &&op_drop, &&op_const_int, &&op_const_node, &&op_store, &&op_pop, &&op_arith,
-            &&op_arith_ln, &&op_branch, &&op_branch_ln, &&op_jump, &&op_call, &&op_tail_call, &&op_apply,
-            &&op_tail_apply, &&op_return, &&op_builtin, &&op_quick, &&op_build, &&op_generic, &&op_constant, &&op_closure,
-            &&op_const_closure, &&op_partial, &&op_dispatch, &&op_listcase, &&op_unpair, &&op_box, &&op_tail_cons,
-            &&op_close_cells, &&op_switch_ln,
+        // A row per arithmetic kind, each labelling the four arithmetic
+        // instructions (ARITH, ARITH_LN, BRANCH, BRANCH_LN) for its kind;
+        // every other label is the same in every row. A test is by a
+        // comparison or the sign alone.
+#define VORN_ROW(K, BRANCH, BRANCH_LN)                                                                               \
+    {                                                                                                                \
+        &&op_local, &&op_move, &&op_drop, &&op_const_int, &&op_const_node, &&op_store, &&op_pop, &&op_arith_##K,     \
+            &&op_arith_ln_##K, &&BRANCH, &&BRANCH_LN, &&op_jump, &&op_call, &&op_tail_call, &&op_apply,             \
+            &&op_tail_apply, &&op_return, &&op_builtin, &&op_quick, &&op_build, &&op_generic, &&op_constant,         \
+            &&op_closure, &&op_const_closure, &&op_partial, &&op_dispatch, &&op_listcase, &&op_unpair, &&op_box,    \
+            &&op_tail_cons, &&op_close_cells, &&op_switch_ln,                                                        \
+    }
+#define VORN_ROW_TESTS(K) VORN_ROW(K, op_branch_##K, op_branch_ln_##K)
+#define VORN_ROW_NO_TESTS(K) VORN_ROW(K, op_no_test, op_no_test)
+        static void* const CODE[][OP_ROW] = {  // by Arith, then by Op
+            VORN_ROW_NO_TESTS(PLUS), VORN_ROW_NO_TESTS(DASH), VORN_ROW_NO_TESTS(MULT), VORN_ROW_NO_TESTS(OVER),
+            VORN_ROW_NO_TESTS(CENT), VORN_ROW_TESTS(LESS),    VORN_ROW_TESTS(GTEQ),    VORN_ROW_TESTS(SAME),
+            VORN_ROW_TESTS(DIFF),    VORN_ROW_TESTS(BUCK),
         };
-        static_assert(std::size(CODE) == size_t(Op::SWITCH_LN) + 1, "a label for every Op, SWITCH_LN the last");
+#undef VORN_ROW
+#undef VORN_ROW_TESTS
+#undef VORN_ROW_NO_TESTS
+        static_assert(std::size(CODE) == size_t(Arith::BUCK) + 1, "a row for every Arith, BUCK the last");
+        static_assert(size_t(Op::SWITCH_LN) + 1 <= OP_ROW, "a label for every Op, SWITCH_LN the last");
+        // BRANCH_LN by kind, for a switch whose local holds no small integer.
+        static void* const BRANCH_LN[] = {
+            &&op_no_test,       &&op_no_test,       &&op_no_test,       &&op_no_test,       &&op_no_test,
+            &&op_branch_ln_LESS, &&op_branch_ln_GTEQ, &&op_branch_ln_SAME, &&op_branch_ln_DIFF, &&op_branch_ln_BUCK,
+        };
         const Instr* in = nullptr;
         Step step = Step::GO_ON;
 #define VORN_NEXT()                                 \
     do {                                            \
         if (step != Step::GO_ON) goto stopped;      \
         in = &instrs[pc++];                         \
-        goto* CODE[int(in->op)];                    \
+        goto* CODE[int(in->kind)][int(in->op)];     \
     } while (0)
         VORN_NEXT();
         {
@@ -2121,93 +2308,71 @@ private:
             op_pop:
                 value_release(pop());
                 VORN_NEXT();
-            op_arith_ln: {
-                // A local small integer and one of the code: no source to
-                // look at, no reference to count.
-                Value& a = values_[base + in->x.slot];
-                i64 x = 0, r = 0;
-                if ((a.bits & 1) && a.bits != UNSET_LOCAL.bits && !is_comparison(in->kind) &&
-                    arith_small(in->kind, value_number(a), in->y.number, &r) && fits_small(r)) {
-                    if (in->x.source == Source::MOVED) a = UNSET_LOCAL;
-                    values_.push_back(value_small(r));
-                    VORN_NEXT();
-                }
-                if (kept_leaf(a, &x) && !is_comparison(in->kind) && arith_small(in->kind, x, in->y.number, &r) &&
-                    fits_small(r)) {
-                    if (in->x.source == Source::MOVED) drop(base, in->x.slot);
-                    values_.push_back(value_small(r));
-                    VORN_NEXT();
-                }
-                // Anything else: on to ARITH's general way, just below.
-            }
-            op_arith: {
-                Value b = peek(in->y, base), a = peek(in->x, base);
-                i64 x = 0, y = 0, r = 0;
-                if (small_of(a, &x) && small_of(b, &y) && arith_small(in->kind, x, y, &r)) {
-                    done(in->x, a, base);
-                    done(in->y, b, base);
-                    if (is_comparison(in->kind))
-                        values_.push_back(value_from_node(noderef_from_cstr(r ? "K" : "H")));
-                    else if (fits_small(r))
-                        values_.push_back(value_small(r));
-                    else
-                        values_.push_back(value_from_node(integer_make_leaf(r)));
-                    VORN_NEXT();
-                }
-                {
-                    Value ob = own(in->y, b, base), oa = own(in->x, a, base);
-                    if ((in->kind == Arith::OVER || in->kind == Arith::DASH) && stack_step(in->kind, oa, ob))
-                        VORN_NEXT();
-                    NodeRef t = arith_builtin(in->kind, oa, ob);
-                    if (machine_result_aborts(t.node)) return abort_run(abort_value(std::move(t)));
-                    values_.push_back(value_from_node(std::move(t)));
-                }
-                VORN_NEXT();
-            }
             op_switch_ln: {
                 // A small integer in the local: one jump, where the chain
                 // of tests would take it; anything else runs the chain.
                 i64 x = 0;
-                if (!small_or_kept(values_[base + in->x.slot], &x)) goto op_branch_ln;
+                if (!small_or_kept(values_[base + in->x.slot], &x)) goto* BRANCH_LN[int(in->kind)];
                 const Switch& table = code->switches[in->a];
                 uint64_t i = uint64_t(x) - uint64_t(table.low);
                 pc = i < table.targets.size() ? table.targets[i] : table.otherwise;
                 VORN_NEXT();
             }
-            op_branch_ln: {
-                Value& a = values_[base + in->x.slot];
-                if ((a.bits & 1) && a.bits != UNSET_LOCAL.bits) {
-                    i64 r = 0;
-                    arith_small(in->kind, value_number(a), in->y.number, &r);
-                    if (in->x.source == Source::MOVED) a = UNSET_LOCAL;
-                    if (!r) pc = in->b;
-                    VORN_NEXT();
-                }
-                if (i64 x = 0; kept_leaf(a, &x)) {
-                    i64 r = 0;
-                    arith_small(in->kind, x, in->y.number, &r);
-                    if (in->x.source == Source::MOVED) drop(base, in->x.slot);
-                    if (!r) pc = in->b;
-                    VORN_NEXT();
-                }
-                // Anything else: on to BRANCH's general way, just below.
-            }
-            op_branch: {
-                Value b = peek(in->y, base), a = peek(in->x, base);
-                i64 x = 0, y = 0, r = 0;
-                if (small_of(a, &x) && small_of(b, &y)) {
-                    arith_small(in->kind, x, y, &r);
-                    done(in->x, a, base);
-                    done(in->y, b, base);
-                    if (!r) pc = in->b;
-                    VORN_NEXT();
-                }
-                int truth = branch_values(*in, a, b, base, &final);
-                if (truth == BRANCH_STOPPED) return final;
-                if (truth == BRANCH_APPLIED) pc = uint32_t(in->imm);
-                if (truth == 0) pc = in->b;
+            // Each arithmetic instruction has a label per kind, which the
+            // jump to it picks (CODE is by kind, then by op): the step on
+            // small integers and reals is made for its kind, with no test
+            // of the kind left; the builtin's way past it is shared.
+#define VORN_ARITH_LABELS(K)                                                     \
+    op_arith_ln_##K:                                                             \
+        if (arith_local_step<Arith::K>(*in, base)) VORN_NEXT();                  \
+        /* Anything else: on to ARITH's way, just below. */                      \
+    op_arith_##K: {                                                              \
+        Value b = peek(in->y, base), a = peek(in->x, base);                      \
+        int r = arith_step<Arith::K>(*in, a, b, base);                           \
+        if (r < 0) {                                                             \
+            if (!arith_values(*in, a, b, base, &final)) return final;            \
+        } else if (is_comparison(Arith::K)) {                                    \
+            values_.push_back(value_from_node(noderef_from_cstr(r ? "K" : "H"))); \
+        }                                                                        \
+        VORN_NEXT();                                                             \
+    }
+#define VORN_BRANCH_LABELS(K)                                                    \
+    op_branch_ln_##K: {                                                          \
+        int r = branch_local_step<Arith::K>(*in, base);                          \
+        if (r >= 0) {                                                            \
+            if (!r) pc = in->b;                                                  \
+            VORN_NEXT();                                                         \
+        }                                                                        \
+    } /* Anything else: on to BRANCH's way, just below. */                       \
+    op_branch_##K: {                                                             \
+        Value b = peek(in->y, base), a = peek(in->x, base);                      \
+        int truth = arith_step<Arith::K>(*in, a, b, base);                       \
+        if (truth < 0) truth = branch_values(*in, a, b, base, &final);           \
+        if (truth == BRANCH_STOPPED) return final;                               \
+        if (truth == BRANCH_APPLIED) pc = uint32_t(in->imm);                     \
+        if (truth == 0) pc = in->b;                                              \
+        VORN_NEXT();                                                             \
+    }
+            VORN_ARITH_LABELS(PLUS)
+            VORN_ARITH_LABELS(DASH)
+            VORN_ARITH_LABELS(MULT)
+            VORN_ARITH_LABELS(OVER)
+            VORN_ARITH_LABELS(CENT)
+            VORN_ARITH_LABELS(LESS)
+            VORN_ARITH_LABELS(GTEQ)
+            VORN_ARITH_LABELS(SAME)
+            VORN_ARITH_LABELS(DIFF)
+            VORN_ARITH_LABELS(BUCK)
+            VORN_BRANCH_LABELS(LESS)
+            VORN_BRANCH_LABELS(GTEQ)
+            VORN_BRANCH_LABELS(SAME)
+            VORN_BRANCH_LABELS(DIFF)
+            VORN_BRANCH_LABELS(BUCK)
+#undef VORN_ARITH_LABELS
+#undef VORN_BRANCH_LABELS
+            op_no_test:
+                VORN_ASSERT(false);  // the compiler tests by comparisons and the sign alone
                 VORN_NEXT();
-            }
             op_listcase: {
                 Node* l = value_node(values_[base + in->a]);
                 if (l != nullptr && node_is_leaf(l)) {

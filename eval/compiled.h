@@ -151,7 +151,7 @@ inline Value value_from_node(NodeRef r) {
 // only (its y is the number 0).
 enum class Arith : u8 { PLUS, DASH, MULT, OVER, CENT, LESS, GTEQ, SAME, DIFF, BUCK };
 
-inline bool is_comparison(Arith kind) { return kind >= Arith::LESS; }
+constexpr bool is_comparison(Arith kind) { return kind >= Arith::LESS; }
 
 enum class Op : u8 {
     LOCAL,       // push local a

@@ -26,10 +26,9 @@ double double_of_bits(u64 p) {
 }  // namespace
 
 NodeRef real_make_leaf(double d) {
-    u8 text[9];
-    text[0] = ' ';
-    std::memcpy(text + 1, &d, 8);  // the host is little-endian
-    return noderef_wrap(leaf_new_from_bytes(text, 9));
+    u8 area[LEAF_SMALL_AREA] = {' '};  // zero past the text, as a new leaf's block is
+    std::memcpy(area + 1, &d, 8);      // the host is little-endian
+    return noderef_wrap(leaf_new_small(area, 9));
 }
 
 NodeRef real_from_double(double d) { return real_make_leaf(d); }

@@ -776,7 +776,7 @@ void leaf_vector_set_slot(Node* v, u64 i, Node* element) {
     std::memcpy(leaf_head(v) + 1 + 8 * i, &element, sizeof element);
 }
 
-i64 leaf_post_close_index(const Node* n, i64* payload_length) {
+i64 leaf_post_close_index_decode(const Node* n, i64* payload_length) {
     const u8* text = leaf_head(n);  // a byte string is always written
     i64 close = 1;
     while (close < POST_HEADER_MAX && text[close] != ')' && text[close] != 0) ++close;
@@ -784,6 +784,12 @@ i64 leaf_post_close_index(const Node* n, i64* payload_length) {
     u64 length = 0;
     for (i64 i = 1; i < close; ++i) length = length * 64 + u64(digit64_value(text[i]));
     *payload_length = i64(length);
+    if (close < 8) {
+        u64 mask = close == 7 ? ~u64(0) : (u64(1) << (8 * (close + 1))) - 1;
+        u64 word;
+        std::memcpy(&word, text, sizeof word);
+        post_header_seen = PostHeaderSeen{word & mask, mask, close, i64(length)};
+    }
     return close;
 }
 

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -318,7 +319,32 @@ i64 leaf_node_byte_length(const Node* n);
 // The index of the ')' that ends a byte-string leaf's length digits, and the
 // payload length those digits give. The ')' is looked for within the text
 // and the first 12 bytes only; not finding it is a fatal assertion.
-i64 leaf_post_close_index(const Node* n, i64* payload_length);
+i64 leaf_post_close_index_decode(const Node* n, i64* payload_length);
+
+// The header of a byte string decoded last, when it has at most 8 bytes:
+// those bytes (key, the bytes after them masked off) and what they say. A
+// loop reading or writing one byte string a byte at a time then finds its
+// payload with one compare, not a decoding of its length digits each time.
+// The key is the header itself, so the entry never goes stale: a text
+// resized in place has other digits.
+struct PostHeaderSeen {
+    u64 key;
+    u64 mask;
+    i64 close;
+    i64 length;
+};
+constinit inline PostHeaderSeen post_header_seen{1, 0, 0, 0};  // matches no text
+
+// leaf_post_close_index_decode, its answer taken from post_header_seen when
+// the text begins with that header (a leaf block has 10 text bytes at least).
+inline i64 leaf_post_close_index(const Node* n, i64* payload_length) {
+    u64 word;
+    std::memcpy(&word, leaf_head(n), sizeof word);
+    const PostHeaderSeen& seen = post_header_seen;
+    if ((word & seen.mask) != seen.key) return leaf_post_close_index_decode(n, payload_length);
+    *payload_length = seen.length;
+    return seen.close;
+}
 
 // ---------------------------------------------------------------------------
 // Handles
