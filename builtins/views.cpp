@@ -214,20 +214,10 @@ static bool view_leaf_bytes(const Node* v, u8** bytes, i64* length) {
 
 static bool view_is_array(const Node* v) { return node_is_leaf(v) && leaf_head(v)[0] == 0x0A; }
 
-bool look_at(const Node* v, i64 i, Node** element, i64* small) {
-    if (view_is_array(v)) {
-        Node* slot = view_index_bounded(i64(node_aux(v)), &i) ? leaf_vector_slot(v, u64(i)) : nullptr;
-        if (slot == nullptr) return false;  // the builtin's Z
-        // A number the caller boxed keeps its value: it goes back unboxed,
-        // read without a parse wherever it is used, and boxed again (no
-        // program tells one digit leaf of a number from another).
-        *element = node_is_leaf(slot) && integer_kept_value(slot, small) ? nullptr : slot;
-        return true;
-    }
+bool look_at_byte(const Node* v, i64 i, i64* small) {
     u8* bytes = nullptr;
     i64 length = 0;
     if (!view_leaf_bytes(v, &bytes, &length) || !view_index_bounded(length, &i)) return false;
-    *element = nullptr;
     *small = bytes[i];
     return true;
 }
@@ -350,24 +340,37 @@ NodeRef builtin_cork(BuiltinCall&& args) {
     return cork_byte(std::move(v), view, i, b, in_place);
 }
 
+bool cork_slot_at(Node* v, i64 i, Node* element) {
+    if (!view_index_bounded(i64(node_aux(v)), &i)) return false;
+    cray_set(noderef_wrap(v), i, NodeRef(element));
+    return true;
+}
+
+bool cork_byte_at(Node* v, i64 i, i64 value) {
+    u8* bytes = nullptr;
+    i64 length = 0;
+    if (!view_leaf_bytes(v, &bytes, &length) || !view_index_bounded(length, &i)) return false;
+    u8 b = u8(value);
+    if (leaf_head(v)[0] == '[' && (view_is_bracket(b) || view_is_bracket(bytes[i]))) return false;
+    bytes[i] = b;
+    return true;
+}
+
 bool cork_quick(BuiltinQuick& call) {
     Node* v = const_cast<Node*>(call.nodes[0]);
     i64 i = 0;
     if (v == nullptr || !quick_argument_alone(call, 0) || !quick_small(call, 1, &i)) return false;
     if (view_is_array(v)) {
-        if (!view_index_bounded(i64(node_aux(v)), &i)) return false;
         const Node* x = call.nodes[2];
-        NodeRef stored = x != nullptr ? noderef_wrap(const_cast<Node*>(x)) : NodeRef(call.box(call.context, call.smalls[2]));
-        cray_set(noderef_wrap(v), i, std::move(stored));
-    } else {
-        u8* bytes = nullptr;
-        i64 length = 0;
-        i64 value = 0;
-        if (!quick_small(call, 2, &value) || !view_leaf_bytes(v, &bytes, &length) || !view_index_bounded(length, &i))
+        Node* element = x != nullptr ? const_cast<Node*>(x) : call.box(call.context, call.smalls[2]);
+        if (x != nullptr) node_retain(element);
+        if (!cork_slot_at(v, i, element)) {
+            node_release(element);
             return false;
-        u8 b = u8(value);
-        if (leaf_head(v)[0] == '[' && (view_is_bracket(b) || view_is_bracket(bytes[i]))) return false;
-        bytes[i] = b;
+        }
+    } else {
+        i64 value = 0;
+        if (!quick_small(call, 2, &value) || !cork_byte_at(v, i, value)) return false;
     }
     node_retain(v);
     call.node = v;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "call.h"
+#include "integer.h"
 #include "node.h"
 #include "values.h"
 
@@ -62,11 +63,28 @@ NodeRef builtin_look(BuiltinCall&& args);
 // look's quick way: an array's full slot, or a byte of a byte string or of
 // a data text's leaf, at a small index in range.
 bool look_quick(BuiltinQuick& call);
+// look_at's reading of any value but an array: a byte of a byte string or
+// of a data text's leaf in small; false for anything else.
+bool look_at_byte(const Node* v, i64 i, i64* small);
 // What look's quick way reads of v at index i: an array's slot (borrowed)
 // in element, or a number in small with element null (a byte, or a number
 // the slot's leaf keeps); false where the quick way leaves look to the
-// builtin.
-bool look_at(const Node* v, i64 i, Node** element, i64* small);
+// builtin. Inline: compiled code reads an array's slots on its hot road.
+inline bool look_at(const Node* v, i64 i, Node** element, i64* small) {
+    if (!node_is_leaf(v) || leaf_head(v)[0] != 0x0A) {
+        *element = nullptr;
+        return look_at_byte(v, i, small);
+    }
+    i64 n = i64(node_aux(v));
+    if (i < 0) i += n;  // the index rule (view_index_adjust): -n names position 0
+    Node* slot = i >= 0 && i < n ? leaf_vector_slot(v, u64(i)) : nullptr;
+    if (slot == nullptr) return false;  // the builtin's Z
+    // A number the caller boxed keeps its value: it goes back unboxed,
+    // read without a parse wherever it is used, and boxed again (no
+    // program tells one digit leaf of a number from another).
+    *element = node_is_leaf(slot) && integer_kept_value(slot, small) ? nullptr : slot;
+    return true;
+}
 
 // trim v from to: a new post, data leaf or cray of the positions from ..
 // to-1 (equal indexes give an empty post or data text whatever they are);
@@ -82,3 +100,10 @@ NodeRef builtin_cork(BuiltinCall&& args);
 // text's leaf (no bracket written or overwritten), at a small index in
 // range, written in place into a value the caller alone holds.
 bool cork_quick(BuiltinQuick& call);
+// What cork's quick way writes into v, a value its caller alone holds, at
+// index i: for an array, the slot takes element, whose reference is handed
+// over (a U leaf empties it); for a byte string or a data text's leaf, the
+// byte takes value (no bracket written or overwritten). False, nothing
+// done and nothing taken, where the quick way leaves cork to the builtin.
+bool cork_slot_at(Node* v, i64 i, Node* element);
+bool cork_byte_at(Node* v, i64 i, i64 value);

@@ -1122,7 +1122,10 @@ private:
         in->x = operand(x, scope, after_x);
         // Before an operand that is code of its own (a call, perhaps), a
         // local goes on the stack: its slot can then die before the call.
-        if ((in->x.source == Source::LOCAL || in->x.source == Source::MOVED) && !in_place(y)) {
+        // One read again after the instruction stays where it is: the
+        // code reads it there, and keeps it, as the instruction does.
+        bool stays = in->x.source == Source::LOCAL && live.test(in->x.slot);
+        if ((in->x.source == Source::LOCAL || in->x.source == Source::MOVED) && !stays && !in_place(y)) {
             emit(Instr(in->x.source == Source::MOVED ? Op::MOVE : Op::LOCAL, in->x.slot));
             in->x.source = Source::STACK;
         }

@@ -2153,6 +2153,35 @@ private:
         return true;
     }
 
+    // cork of an array or a byte string that nothing else holds, at a small
+    // index, on the three values on top of the stack, written in place
+    // without the call: what cork's quick way writes (a value stored into
+    // an array with the stack's reference, a small integer boxed as the
+    // builtin boxes it). False, nothing done, for anything else.
+    [[gnu::always_inline]] bool cork_step() {
+        size_t first = values_.size() - 3;
+        Value x = values_[first + 2];
+        Node* v = value_node(values_[first]);
+        i64 i = 0, byte = 0;
+        if (v == nullptr || !node_is_leaf(v) || node_refcount(v) != 1 || !small_or_kept(values_[first + 1], &i))
+            return false;
+        if (leaf_head(v)[0] == 0x0A) {
+            if (value_closure(x) != nullptr) return false;  // the builtin boxes it
+            Node* element = (x.bits & 1) ? small_box_again(run_, value_number(x)) : value_node(x);
+            if (!cork_slot_at(v, i, element)) {
+                if (x.bits & 1) node_release(element);
+                return false;
+            }
+        } else {
+            if (!small_or_kept(x, &byte) || !cork_byte_at(v, i, byte)) return false;
+            value_release(x);
+        }
+        value_release(values_[first + 1]);
+        values_.resize(first + 1);
+        node_compute_tag(v);  // as a builtin's result is (see call_values)
+        return true;
+    }
+
     // QUICK: the builtin's quick way on its operands (and a third argument
     // on the stack): true, with them done with and its answer pushed, when
     // it takes the call; else false, with every argument on the stack in
@@ -2440,6 +2469,7 @@ private:
                 make_partial(*in);
                 VORN_NEXT();
             op_builtin:
+                if (in->builtin->quick == cork_quick && cork_step()) VORN_NEXT();
                 if (in->builtin->quick != nullptr && quick_call(*in->builtin, in->c)) VORN_NEXT();
                 if (!call_values(*in->builtin, in->c, &final)) return final;
                 VORN_NEXT();

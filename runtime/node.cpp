@@ -628,6 +628,11 @@ void leaf_unwritten_forget(Node* leaf) {
 
 void node_release_last(Node* n) {
     VORN_ASSERT(node_refcount(n) != 0);
+    if (node_is_leaf(n) && !(leaf_head(n)[0] == 0x0A && node_aux(n) > 0)) {  // holds no node: goes at once
+        if (leaf_unwritten_table.count != 0) leaf_unwritten_forget(n);
+        leaf_block_free(n);
+        return;
+    }
     node_destroy(n);
 }
 
@@ -679,7 +684,7 @@ Node* leaf_new_small(const u8* area, i64 n) {
     }
     leaf->header = LEAF_BIT;
     std::memcpy(leaf_head(leaf), area, LEAF_SMALL_AREA);
-    leaf_set_text_length(leaf, n);
+    if (n > 0 && (byte_is_digit(area[0]) || area[0] == '[')) node_set_aux(leaf, u64(n));  // leaf_set_text_length's
     return leaf;
 }
 
@@ -764,12 +769,6 @@ Node* leaf_new_vector(u64 count) {
     leaf_head(leaf)[0] = 0x0A;
     node_set_aux(leaf, count);
     return leaf;
-}
-
-Node* leaf_vector_slot(const Node* v, u64 i) {
-    Node* element;
-    std::memcpy(&element, leaf_head(v) + 1 + 8 * i, sizeof element);  // a vector is always written
-    return element;
 }
 
 void leaf_vector_set_slot(Node* v, u64 i, Node* element) {

@@ -295,7 +295,11 @@ Node* leaf_new_unwritten_room(i64 n, i64 room);
 void leaf_text_resize(Node* leaf, i64 old_n, i64 n);
 
 // Slot i of a vector leaf, unaligned, without references (not checked).
-Node* leaf_vector_slot(const Node* v, u64 i);
+inline Node* leaf_vector_slot(const Node* v, u64 i) {
+    Node* element;
+    std::memcpy(&element, leaf_head(v) + 1 + 8 * i, sizeof element);  // a vector is always written
+    return element;
+}
 // Writes slot i of a vector leaf; takes and drops no reference.
 void leaf_vector_set_slot(Node* v, u64 i, Node* element);
 
