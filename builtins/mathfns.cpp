@@ -14,6 +14,14 @@ NodeRef math_unary(BuiltinCall&& args, double (*fn)(double)) {
     return bridge_real(fn(call.real[0]));
 }
 
+bool math_unary_quick(BuiltinQuick& call, double (*fn)(double)) {
+    const Node* x = call.nodes[0];
+    if (x == nullptr || !node_is_leaf(x) || leaf_head(x)[0] != ' ') return false;  // a real is a leaf of a blank
+    double d;
+    std::memcpy(&d, leaf_head(x) + 1, sizeof d);
+    return quick_answer(call, bridge_real(fn(d)));
+}
+
 NodeRef math_binary(BuiltinCall&& args, double (*fn)(double, double)) {
     BridgeCall call;
     if (!bridge_take(call, args, "RR")) return bridge_error();

@@ -20,6 +20,14 @@ template <double (*F)(double)>
 NodeRef math_unary_builtin(BuiltinCall&& args) {
     return math_unary(std::move(args), F);
 }
+// The quick way of fn's builtin: a real argument, read in place, and the
+// real of fn(x) made as the builtin makes it (errno fn's); anything else is
+// the builtin's.
+bool math_unary_quick(BuiltinQuick& call, double (*fn)(double));
+template <double (*F)(double)>
+bool math_unary_quick_of(BuiltinQuick& call) {
+    return math_unary_quick(call, F);
+}
 template <double (*F)(double, double)>
 NodeRef math_binary_builtin(BuiltinCall&& args) {
     return math_binary(std::move(args), F);

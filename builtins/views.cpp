@@ -34,13 +34,7 @@ bool view_index_argument(const BuiltinCall& args, int k, int n, i64* out) {
     return idx == nullptr || view_index_read(noderef_wrap(const_cast<Node*>(idx)), out);
 }
 
-bool view_index_adjust(i64 n, i64* i) {
-    if (*i < 0) *i += n;  // once: -n names position 0, below stays out
-    return *i >= 0;
-}
 
-// The index rule for bounded positions: -n <= i < n, adjusted.
-static bool view_index_bounded(i64 n, i64* i) { return view_index_adjust(n, i) && *i < n; }
 
 // ---------------------------------------------------------------------------
 // Data text content
@@ -214,7 +208,7 @@ static bool view_leaf_bytes(const Node* v, u8** bytes, i64* length) {
 
 static bool view_is_array(const Node* v) { return node_is_leaf(v) && leaf_head(v)[0] == 0x0A; }
 
-bool look_at_byte(const Node* v, i64 i, i64* small) {
+bool look_at_text(const Node* v, i64 i, i64* small) {
     u8* bytes = nullptr;
     i64 length = 0;
     if (!view_leaf_bytes(v, &bytes, &length) || !view_index_bounded(length, &i)) return false;
@@ -346,7 +340,7 @@ bool cork_slot_at(Node* v, i64 i, Node* element) {
     return true;
 }
 
-bool cork_byte_at(Node* v, i64 i, i64 value) {
+bool cork_text_at(Node* v, i64 i, i64 value) {
     u8* bytes = nullptr;
     i64 length = 0;
     if (!view_leaf_bytes(v, &bytes, &length) || !view_index_bounded(length, &i)) return false;

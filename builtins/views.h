@@ -9,6 +9,7 @@
 #include "call.h"
 #include "integer.h"
 #include "node.h"
+#include "post.h"
 #include "values.h"
 
 // An index argument: true when idx is an integer (term_is_integer) whose
@@ -21,7 +22,12 @@ bool view_index_argument(const BuiltinCall& args, int k, int n, i64* out);
 
 // The lower end of the index rule for a sequence of length n: a negative
 // *i gets n added once. False when it is still negative.
-bool view_index_adjust(i64 n, i64* i);
+inline bool view_index_adjust(i64 n, i64* i) {
+    if (*i < 0) *i += n;  // once: -n names position 0, below stays out
+    return *i >= 0;
+}
+// The index rule for bounded positions: -n <= i < n, adjusted.
+inline bool view_index_bounded(i64 n, i64* i) { return view_index_adjust(n, i) && *i < n; }
 
 // The content of a data value, its flattened text without the outer
 // brackets. A leaf is read where it lies (within its recorded length, so an
@@ -63,21 +69,30 @@ NodeRef builtin_look(BuiltinCall&& args);
 // look's quick way: an array's full slot, or a byte of a byte string or of
 // a data text's leaf, at a small index in range.
 bool look_quick(BuiltinQuick& call);
-// look_at's reading of any value but an array: a byte of a byte string or
-// of a data text's leaf in small; false for anything else.
-bool look_at_byte(const Node* v, i64 i, i64* small);
+// look_at's reading of a data text's leaf: its content byte at i in small;
+// false for anything else.
+bool look_at_text(const Node* v, i64 i, i64* small);
 // What look's quick way reads of v at index i: an array's slot (borrowed)
 // in element, or a number in small with element null (a byte, or a number
 // the slot's leaf keeps); false where the quick way leaves look to the
-// builtin. Inline: compiled code reads an array's slots on its hot road.
+// builtin. Inline: compiled code reads arrays and byte strings on its hot
+// road.
 inline bool look_at(const Node* v, i64 i, Node** element, i64* small) {
-    if (!node_is_leaf(v) || leaf_head(v)[0] != 0x0A) {
+    if (!node_is_leaf(v)) return false;
+    u8 lead = leaf_head(v)[0];
+    if (lead == '(') {
+        i64 n = 0;
+        const u8* bytes = post_node_payload(v, &n);
+        if (!view_index_bounded(n, &i)) return false;
         *element = nullptr;
-        return look_at_byte(v, i, small);
+        *small = bytes[i];
+        return true;
     }
-    i64 n = i64(node_aux(v));
-    if (i < 0) i += n;  // the index rule (view_index_adjust): -n names position 0
-    Node* slot = i >= 0 && i < n ? leaf_vector_slot(v, u64(i)) : nullptr;
+    if (lead != 0x0A) {
+        *element = nullptr;
+        return look_at_text(v, i, small);
+    }
+    Node* slot = view_index_bounded(i64(node_aux(v)), &i) ? leaf_vector_slot(v, u64(i)) : nullptr;
     if (slot == nullptr) return false;  // the builtin's Z
     // A number the caller boxed keeps its value: it goes back unboxed,
     // read without a parse wherever it is used, and boxed again (no
@@ -101,9 +116,19 @@ NodeRef builtin_cork(BuiltinCall&& args);
 // range, written in place into a value the caller alone holds.
 bool cork_quick(BuiltinQuick& call);
 // What cork's quick way writes into v, a value its caller alone holds, at
-// index i: for an array, the slot takes element, whose reference is handed
-// over (a U leaf empties it); for a byte string or a data text's leaf, the
-// byte takes value (no bracket written or overwritten). False, nothing
-// done and nothing taken, where the quick way leaves cork to the builtin.
+// index i: for an array (cork_slot_at), the slot takes element, whose
+// reference is handed over (a U leaf empties it); for a byte string or a
+// data text's leaf (cork_byte_at), the byte takes value (no bracket written
+// or overwritten). False, nothing done and nothing taken, where the quick
+// way leaves cork to the builtin. A byte string's byte is written inline,
+// any other text's by cork_text_at.
 bool cork_slot_at(Node* v, i64 i, Node* element);
-bool cork_byte_at(Node* v, i64 i, i64 value);
+bool cork_text_at(Node* v, i64 i, i64 value);
+inline bool cork_byte_at(Node* v, i64 i, i64 value) {
+    if (leaf_head(v)[0] != '(') return cork_text_at(v, i, value);
+    i64 n = 0;
+    u8* bytes = const_cast<u8*>(post_node_payload(v, &n));
+    if (!view_index_bounded(n, &i)) return false;
+    bytes[i] = u8(value);
+    return true;
+}

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -258,9 +259,16 @@ bool small_of(Value v, i64* out) {
     return false;
 }
 
-// The labels of the loop's jump table for one arithmetic kind, a row by
-// Op with room for more (see Executor::loop).
-constexpr size_t OP_ROW = 64;
+// The loop's jump: the label of an instruction by its op and its kind,
+// read together as one 16-bit word, the op its low byte: the jump table
+// has a row of OP_ROW labels per arithmetic kind (see Executor::loop).
+constexpr size_t OP_ROW = 256;
+static_assert(offsetof(Instr, kind) == offsetof(Instr, op) + 1 && sizeof(Op) == 1 && sizeof(Arith) == 1);
+[[gnu::always_inline]] inline size_t instr_label(const Instr* in) {
+    uint16_t word;
+    std::memcpy(&word, &in->op, sizeof word);  // the host is little-endian
+    return word;
+}
 
 // A real's double, read in place: a leaf whose first byte is a blank is a
 // real, whatever else it holds (see value_kind).
@@ -286,9 +294,11 @@ constexpr size_t OP_ROW = 64;
 }
 
 // The real operation of arithmetic kind K, as its builtin computes it on
-// two doubles (the same expression, so the same rounding, NaN and
-// infinity); a comparison's truth as 1 or 0. False for BUCK, whose
-// builtin reads a real its own way.
+// two doubles (the same expression, so the same rounding and infinities);
+// a comparison's truth as 1 or 0. False for a NaN result, left to the
+// builtin: which of two NaNs a sum or product carries depends on the order
+// the compiler gave the operands, here and in the builtin alike. False
+// for BUCK, whose builtin reads a real its own way.
 template <Arith K>
 [[gnu::always_inline]] inline bool real_arith(double a, double b, double* out) {
     if constexpr (K == Arith::PLUS) *out = a + b;
@@ -301,7 +311,7 @@ template <Arith K>
     else if constexpr (K == Arith::SAME) *out = a == b;
     else if constexpr (K == Arith::DIFF) *out = a != b;
     else return false;
-    return true;
+    return *out == *out;
 }
 
 // A stack of plain words (values, frames) in pages of its own, grown by
@@ -775,9 +785,9 @@ private:
     // must answer (a product past 64 bits, a zero divisor, other kinds).
     template <Arith K>
     [[gnu::always_inline]] int arith_step(const Instr& in, Value a, Value b, uint32_t base) {
-        i64 x = 0, y = 0, r = 0;
-        double p = 0, q = 0, d = 0;
+        i64 x = value_number(a), y = value_number(b), r = 0;
         if (!(a.bits & b.bits & 1)) {
+            double p = 0, q = 0, d = 0;
             bool reals = is_comparison(K) ? real_of(a, &p) && real_of(b, &q) : real_operands(a, b, &p, &q);
             if (reals && real_arith<K>(p, q, &d)) {
                 if constexpr (K == Arith::SAME || K == Arith::DIFF)
@@ -790,8 +800,12 @@ private:
                 done(in.y, b, base);
                 return d != 0;
             }
+            i64 leaf_x = 0, leaf_y = 0;  // read from digit leaves out of line, apart from x and y
+            if (!small_of(a, &leaf_x) || !small_of(b, &leaf_y)) return -1;
+            x = leaf_x;
+            y = leaf_y;
         }
-        if (!small_of(a, &x) || !small_of(b, &y) || !arith_small(K, x, y, &r)) return -1;
+        if (!arith_small(K, x, y, &r)) return -1;
         done(in.x, a, base);
         done(in.y, b, base);
         if constexpr (is_comparison(K)) return int(r);
@@ -2253,16 +2267,16 @@ private:
         Outcome final{nullptr, false};
         const Code* code = nullptr;
         const Instr* instrs = nullptr;
-        uint32_t pc = 0;
+        const Instr* pc = nullptr;  // the next instruction
         uint32_t base = 0;
         auto load = [&] {
             const Frame& f = frames_.back();
             code = f.code;
             instrs = f.code->instrs.data();
-            pc = f.pc;
+            pc = instrs + f.pc;
             base = f.base;
         };
-        auto save = [&] { frames_.back().pc = pc; };
+        auto save = [&] { frames_.back().pc = uint32_t(pc - instrs); };
         load();
         // Each instruction's code jumps to the next one's itself, through
         // the table of their labels (the compiler's labels as values), so
@@ -2284,7 +2298,7 @@ private:
     }
 #define VORN_ROW_TESTS(K) VORN_ROW(K, op_branch_##K, op_branch_ln_##K)
 #define VORN_ROW_NO_TESTS(K) VORN_ROW(K, op_no_test, op_no_test)
-        static void* const CODE[][OP_ROW] = {  // by Arith, then by Op
+        static void* const CODE[][OP_ROW] = {  // by Arith, then by Op (see instr_label)
             VORN_ROW_NO_TESTS(PLUS), VORN_ROW_NO_TESTS(DASH), VORN_ROW_NO_TESTS(MULT), VORN_ROW_NO_TESTS(OVER),
             VORN_ROW_NO_TESTS(CENT), VORN_ROW_TESTS(LESS),    VORN_ROW_TESTS(GTEQ),    VORN_ROW_TESTS(SAME),
             VORN_ROW_TESTS(DIFF),    VORN_ROW_TESTS(BUCK),
@@ -2293,6 +2307,7 @@ private:
 #undef VORN_ROW_TESTS
 #undef VORN_ROW_NO_TESTS
         static_assert(std::size(CODE) == size_t(Arith::BUCK) + 1, "a row for every Arith, BUCK the last");
+        void* const* const LABELS = &CODE[0][0];  // the rows one after the other
         static_assert(size_t(Op::SWITCH_LN) + 1 <= OP_ROW, "a label for every Op, SWITCH_LN the last");
         // BRANCH_LN by kind, for a switch whose local holds no small integer.
         static void* const BRANCH_LN[] = {
@@ -2304,8 +2319,8 @@ private:
 #define VORN_NEXT()                                 \
     do {                                            \
         if (step != Step::GO_ON) goto stopped;      \
-        in = &instrs[pc++];                         \
-        goto* CODE[int(in->kind)][int(in->op)];     \
+        in = pc++;                                  \
+        goto* LABELS[instr_label(in)];              \
     } while (0)
         VORN_NEXT();
         {
@@ -2344,7 +2359,7 @@ private:
                 if (!small_or_kept(values_[base + in->x.slot], &x)) goto* BRANCH_LN[int(in->kind)];
                 const Switch& table = code->switches[in->a];
                 uint64_t i = uint64_t(x) - uint64_t(table.low);
-                pc = i < table.targets.size() ? table.targets[i] : table.otherwise;
+                pc = instrs + (i < table.targets.size() ? table.targets[i] : table.otherwise);
                 VORN_NEXT();
             }
             // Each arithmetic instruction has a label per kind, which the
@@ -2369,7 +2384,7 @@ private:
     op_branch_ln_##K: {                                                          \
         int r = branch_local_step<Arith::K>(*in, base);                          \
         if (r >= 0) {                                                            \
-            if (!r) pc = in->b;                                                  \
+            if (!r) pc = instrs + in->b;                                         \
             VORN_NEXT();                                                         \
         }                                                                        \
     } /* Anything else: on to BRANCH's way, just below. */                       \
@@ -2378,8 +2393,8 @@ private:
         int truth = arith_step<Arith::K>(*in, a, b, base);                       \
         if (truth < 0) truth = branch_values(*in, a, b, base, &final);           \
         if (truth == BRANCH_STOPPED) return final;                               \
-        if (truth == BRANCH_APPLIED) pc = uint32_t(in->imm);                     \
-        if (truth == 0) pc = in->b;                                              \
+        if (truth == BRANCH_APPLIED) pc = instrs + in->imm;                      \
+        if (truth == 0) pc = instrs + in->b;                                     \
         VORN_NEXT();                                                             \
     }
             VORN_ARITH_LABELS(PLUS)
@@ -2413,11 +2428,11 @@ private:
                             take_fields(l, base, *in);
                         else
                             bind_fields(pair_right(jh), pair_right(l), base, *in);
-                        pc = in->b;
+                        pc = instrs + in->b;
                         VORN_NEXT();
                     }
                 }
-                pc = uint32_t(in->imm);
+                pc = instrs + in->imm;
                 if (in->c == NO_SLOT) VORN_NEXT();  // the list is applied by what it is
                 if (!push_reduced_by_design(instantiate_template(in->c, base), &final)) return final;
                 VORN_NEXT();
@@ -2429,11 +2444,11 @@ private:
                 const Node* head = pair_left(p);
                 if (node_is_leaf(head) || !core_leaf_is(pair_left(head), in->imm ? 'J' : 'V')) VORN_NEXT();
                 bind_fields(pair_right(head), pair_right(p), base, *in);
-                pc = in->b;
+                pc = instrs + in->b;
                 VORN_NEXT();
             }
             op_jump:
-                pc = in->b;
+                pc = instrs + in->b;
                 VORN_NEXT();
             op_constant: {
                 // A value stored already; a constant met for the first time
@@ -2512,7 +2527,7 @@ private:
                 if (truth >= 0) {
                     value_release(pop());
                     drop(base, site.head_slot);
-                    pc = truth ? site.k_arm : site.h_arm;
+                    pc = instrs + (truth ? site.k_arm : site.h_arm);
                     VORN_NEXT();
                 }
                 save();

@@ -7,11 +7,6 @@
 
 #include "glyph.h"
 
-const u8* post_node_payload(const Node* p, i64* length) {
-    i64 close = leaf_post_close_index(p, length);
-    return leaf_head(p) + close + 1;
-}
-
 // The bytes of the length header of a payload of n bytes: "(", the base-64
 // digits of n without leading zeros, ")".
 static i64 post_header_size(i64 n) {

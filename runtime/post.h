@@ -68,4 +68,6 @@ NodeRef post_to_zits(NodeRef p);
 
 // The payload of a byte-string leaf in place: its first byte, and its length
 // through *length. Valid while the node lives; the node is not checked.
-const u8* post_node_payload(const Node* p, i64* length);
+inline const u8* post_node_payload(const Node* p, i64* length) {
+    return leaf_head(p) + leaf_post_close_index(p, length) + 1;  // a byte string is always written
+}

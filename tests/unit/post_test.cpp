@@ -162,4 +162,28 @@ TEST(Post, GrowsAndShrinksAtItsEnd) {
     EXPECT_EQ(text_of(p), "()");
 }
 
+// Each reading of a header is kept for the next one: a byte string resized
+// in place, whose length digits change under that reading (one width, then
+// the next), and another one read in between each read their own length.
+TEST(Post, LengthsReadAgainAfterAChangeInPlace) {
+    NodeRef p = P("");
+    NodeRef other = L("(__c)abc");
+    const u8 byte = ')';
+    for (i64 n = 1; n <= 70; ++n) {
+        EXPECT_EQ(post_length(p), n - 1);
+        p = post_grow_append(std::move(p), &byte, 1);
+        EXPECT_EQ(post_length(p), n);
+        if (n % 3 == 0) {
+            EXPECT_EQ(post_length(other), 3);
+        }
+    }
+    for (i64 n = 70; n > 0; --n) {
+        Node* before = p.node;
+        p = post_shrink_back(std::move(p), 1);
+        ASSERT_EQ(p.node, before);
+        EXPECT_EQ(post_length(p), n - 1);
+        EXPECT_EQ(payload_of(p), std::string(size_t(n - 1), ')'));
+    }
+}
+
 }  // namespace

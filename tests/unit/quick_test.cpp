@@ -5,6 +5,7 @@
 // are the builtin's.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "cray.h"
 #include "host_fixture.h"
 #include "print.h"
+#include "real.h"
 #include "registry.h"
 #include "zits.h"
 
@@ -142,6 +144,11 @@ TEST_F(QuickWays, AnswerAsTheBuiltinsDo) {
     static const char buffer[] = "\x01\x02\x03\x04\x05\x06\x07\x08\xff\xff\xff\xff\xff\xff\xff\xff";
     i64 at = i64(reinterpret_cast<uintptr_t>(buffer));
     auto address = [at] { return noderef_from_cstr(std::to_string(at + 8).c_str()); };  // as malloc answers
+    auto two = [] { return real_make_leaf(2.0); };
+    auto minus_one = [] { return real_make_leaf(-1.0); };
+    auto minus_zero = [] { return real_make_leaf(-0.0); };
+    auto infinity = [] { return real_make_leaf(-HUGE_VAL); };
+    auto nan = [] { return real_make_leaf(std::nan("")); };
     struct Case {
         const char* name;
         std::vector<Arg> args;
@@ -193,6 +200,11 @@ TEST_F(QuickWays, AnswerAsTheBuiltinsDo) {
         {"over", {small(-7), small(2)}},       {"over", {small(7), small(0)}},
         {"cent", {small(-7), small(2)}},       {"cent", {small(7), small(-2)}},
         {"cent", {small(7), small(0)}},        {"over", {node(digits), small(-2)}},
+        {"sqrt", {node(two)}},                 {"sqrt", {node(minus_one)}},
+        {"sqrt", {node(infinity)}},            {"sqrt", {small(4)}},
+        {"sqrt", {node(digits)}},              {"sqrt", {node(word)}},
+        {"fabs", {node(minus_zero)}},          {"fabs", {node(nan)}},
+        {"floor", {node(minus_one)}},          {"exp", {node(infinity)}},
     };
     for (const Case& c : cases) {
         const BuiltinEntry& entry = builtin_registry().find(string_from_cstr(c.name))->second;
