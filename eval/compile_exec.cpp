@@ -270,26 +270,26 @@ static_assert(offsetof(Instr, kind) == offsetof(Instr, op) + 1 && sizeof(Op) == 
     return word;
 }
 
-// A real's double, read in place: a leaf whose first byte is a blank is a
-// real, whatever else it holds (see value_kind).
-[[gnu::always_inline]] inline bool real_of(Value v, double* out) {
+// The first text byte of a value that is a leaf, which tells a real (a
+// blank, whatever else the leaf holds: see value_kind) and a digit leaf;
+// 0 for a small integer held unboxed, a closure and a pair.
+[[gnu::always_inline]] inline u8 value_lead(Value v) {
     Node* n = value_node(v);
-    if (n == nullptr || !node_is_leaf(n) || leaf_head(n)[0] != ' ') return false;
-    std::memcpy(out, leaf_head(n) + 1, sizeof *out);
-    return true;
+    return n != nullptr && node_is_leaf(n) ? leaf_head(n)[0] : 0;
 }
 
-// Two operands on the builtins' real path, each read as the frame converts
-// it: two reals, or a real and a small integer held unboxed (its value
-// rounded to the nearest double, as the decimal conversion the builtins
-// take rounds it). Anything else, a numb or a longer integer beside a real
-// among them, is the builtin's.
-[[gnu::always_inline]] inline bool real_operands(Value a, Value b, double* x, double* y) {
-    bool ra = real_of(a, x), rb = real_of(b, y);
-    if (ra && rb) return true;
-    if (ra && (b.bits & 1) && b.bits != UNSET_LOCAL.bits) *y = double(value_number(b));
-    else if (rb && (a.bits & 1) && a.bits != UNSET_LOCAL.bits) *x = double(value_number(a));
-    else return false;
+// Operand v (its lead byte lead) on the builtins' real path, read as the
+// frame converts it: a real's double, read in place; with integers, a
+// small integer held unboxed, rounded to the nearest double as the decimal
+// conversion the builtins take rounds it. False for anything else (a numb
+// or a longer integer among them), which is the builtin's.
+[[gnu::always_inline]] inline bool real_operand(Value v, u8 lead, bool integers, double* out) {
+    if (lead == ' ') {
+        std::memcpy(out, leaf_head(value_node(v)) + 1, sizeof *out);
+        return true;
+    }
+    if (!integers || !(v.bits & 1) || v.bits == UNSET_LOCAL.bits) return false;
+    *out = double(value_number(v));
     return true;
 }
 
@@ -787,9 +787,12 @@ private:
     [[gnu::always_inline]] int arith_step(const Instr& in, Value a, Value b, uint32_t base) {
         i64 x = value_number(a), y = value_number(b), r = 0;
         if (!(a.bits & b.bits & 1)) {
-            double p = 0, q = 0, d = 0;
-            bool reals = is_comparison(K) ? real_of(a, &p) && real_of(b, &q) : real_operands(a, b, &p, &q);
-            if (reals && real_arith<K>(p, q, &d)) {
+            u8 la = value_lead(a), lb = value_lead(b);
+            if (la == ' ' || lb == ' ') {
+                double p = 0, q = 0, d = 0;
+                bool mixed = !is_comparison(K);  // a comparison tells kinds apart first
+                if (!real_operand(a, la, mixed, &p) || !real_operand(b, lb, mixed, &q) || !real_arith<K>(p, q, &d))
+                    return -1;
                 if constexpr (K == Arith::SAME || K == Arith::DIFF)
                     if (a.bits == b.bits) d = K == Arith::SAME;  // one node: the same, NaN or not
                 if constexpr (!is_comparison(K)) {
@@ -800,6 +803,8 @@ private:
                 done(in.y, b, base);
                 return d != 0;
             }
+            bool digits = ((a.bits & 1) || unsigned(la) - '0' <= 9) && ((b.bits & 1) || unsigned(lb) - '0' <= 9);
+            if (!digits) return -1;  // a text, an array, a function: the builtin's
             i64 leaf_x = 0, leaf_y = 0;  // read from digit leaves out of line, apart from x and y
             if (!small_of(a, &leaf_x) || !small_of(b, &leaf_y)) return -1;
             x = leaf_x;
@@ -852,21 +857,6 @@ private:
         arith_small(K, x, in.y.number, &r);
         if (in.x.source == Source::MOVED) drop(base, in.x.slot);
         return int(r);
-    }
-
-    // ARITH's general way, on the operands from peek: the builtin's answer
-    // (or a stack's step in place) pushed; false after an abort, with
-    // *final the run's value.
-    [[gnu::noinline]] bool arith_values(const Instr& in, Value a, Value b, uint32_t base, Outcome* final) {
-        Value ob = own(in.y, b, base), oa = own(in.x, a, base);
-        if ((in.kind == Arith::OVER || in.kind == Arith::DASH) && stack_step(in.kind, oa, ob)) return true;
-        NodeRef t = arith_builtin(in.kind, oa, ob);
-        if (machine_result_aborts(t.node)) {
-            *final = abort_run(abort_value(std::move(t)));
-            return false;
-        }
-        values_.push_back(value_from_node(std::move(t)));
-        return true;
     }
 
     // The builtin's own result on the operands (taken over): by its quick
@@ -2316,6 +2306,7 @@ private:
         };
         const Instr* in = nullptr;
         Step step = Step::GO_ON;
+        std::array<Value, 2> general{};  // ARITH's operands on the way to op_arith_general
 #define VORN_NEXT()                                 \
     do {                                            \
         if (step != Step::GO_ON) goto stopped;      \
@@ -2374,10 +2365,11 @@ private:
         Value b = peek(in->y, base), a = peek(in->x, base);                      \
         int r = arith_step<Arith::K>(*in, a, b, base);                           \
         if (r < 0) {                                                             \
-            if (!arith_values(*in, a, b, base, &final)) return final;            \
-        } else if (is_comparison(Arith::K)) {                                    \
-            values_.push_back(value_from_node(noderef_from_cstr(r ? "K" : "H"))); \
+            general = {a, b};                                                    \
+            goto op_arith_general;                                               \
         }                                                                        \
+        if (is_comparison(Arith::K))                                             \
+            values_.push_back(value_from_node(noderef_from_cstr(r ? "K" : "H"))); \
         VORN_NEXT();                                                             \
     }
 #define VORN_BRANCH_LABELS(K)                                                    \
@@ -2414,6 +2406,17 @@ private:
             VORN_BRANCH_LABELS(BUCK)
 #undef VORN_ARITH_LABELS
 #undef VORN_BRANCH_LABELS
+            op_arith_general: {
+                // ARITH's way past its kind's step, on the operands from
+                // peek (general): the builtin's answer, or a stack's step
+                // in place.
+                Value ob = own(in->y, general[1], base), oa = own(in->x, general[0], base);
+                if ((in->kind == Arith::OVER || in->kind == Arith::DASH) && stack_step(in->kind, oa, ob)) VORN_NEXT();
+                NodeRef t = arith_builtin(in->kind, oa, ob);
+                if (machine_result_aborts(t.node)) return abort_run(abort_value(std::move(t)));
+                values_.push_back(value_from_node(std::move(t)));
+                VORN_NEXT();
+            }
             op_no_test:
                 VORN_ASSERT(false);  // the compiler tests by comparisons and the sign alone
                 VORN_NEXT();

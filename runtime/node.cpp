@@ -783,12 +783,7 @@ i64 leaf_post_close_index_decode(const Node* n, i64* payload_length) {
     u64 length = 0;
     for (i64 i = 1; i < close; ++i) length = length * 64 + u64(digit64_value(text[i]));
     *payload_length = i64(length);
-    if (close < 8) {
-        u64 mask = close == 7 ? ~u64(0) : (u64(1) << (8 * (close + 1))) - 1;
-        u64 word;
-        std::memcpy(&word, text, sizeof word);
-        post_header_seen = PostHeaderSeen{word & mask, mask, close, i64(length)};
-    }
+    post_header_seen_at(text, close, i64(length));
     return close;
 }
 

@@ -339,6 +339,16 @@ struct PostHeaderSeen {
 };
 constinit inline PostHeaderSeen post_header_seen{1, 0, 0, 0};  // matches no text
 
+// Records the header of close + 1 bytes at text, which says length, as the
+// one read last (when it has at most 8 bytes): for a header just written.
+inline void post_header_seen_at(const u8* text, i64 close, i64 length) {
+    if (close >= 8) return;
+    u64 mask = close == 7 ? ~u64(0) : (u64(1) << (8 * (close + 1))) - 1;
+    u64 word;
+    std::memcpy(&word, text, sizeof word);
+    post_header_seen = PostHeaderSeen{word & mask, mask, close, length};
+}
+
 // leaf_post_close_index_decode, its answer taken from post_header_seen when
 // the text begins with that header (a leaf block has 10 text bytes at least).
 inline i64 leaf_post_close_index(const Node* n, i64* payload_length) {

@@ -23,6 +23,7 @@ static void post_header_write(u8* text, i64 n) {
     text[size - 1] = ')';
     u64 rest = u64(n);
     for (i64 i = size - 2; i >= 1; --i, rest /= 64) text[i] = u8(DIGIT64_ALPHABET[rest % 64]);  // least significant last
+    post_header_seen_at(text, size - 1, n);  // read next, as a growing text is
 }
 
 // A new byte-string leaf for n payload bytes in a block holding a text of
