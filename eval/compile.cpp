@@ -22,6 +22,7 @@
 #include "stack.h"
 #include "tables.h"
 #include "tag.h"
+#include "views.h"
 
 namespace {
 
@@ -35,6 +36,8 @@ constexpr size_t MAX_FUNCTION_CODE = 50000;
 // nesting: a run's stack may be small under a memory limit.
 constexpr size_t STACK_RESERVE = size_t(256) << 10;
 constexpr uint32_t MAX_LOCALS = 512;
+// How deep a term that only reads (see Compiler::reads_only) is followed.
+constexpr int READS_DEPTH = 16;
 
 using Slots = std::bitset<MAX_LOCALS>;
 
@@ -876,8 +879,92 @@ private:
         call(compile_term_block(run_, const_cast<Node*>(t), letters), args, n, scope, live, tail);
     }
 
+    // The arguments in order, each value pushed. A later argument that only
+    // reads (see reads_only) a value that an earlier one, itself code, takes
+    // for the last time otherwise is computed first, into a local of its
+    // own: the earlier one may then change that value in place (a cork
+    // nested in a cork whose later arguments look at the array it writes),
+    // where the later read, still to come, would have kept it shared and
+    // had it copied. The read gives what it would have given after, since
+    // nothing changes a value another holds.
     void arguments(Node* const* args, int n, const Scope& scope, const Slots& live) {
-        for (int i = 0; i < n; ++i) expression(args[i], scope, live | needs(args + i + 1, n - i - 1, scope), false);
+        bool first[MAX_ARGS] = {};
+        int early = 0;
+        for (int k = 1; k < n; ++k) early += first[k] = read_first(args, k, scope, live);
+        if (early > 0 && free_slots_.size() < size_t(early) && code_.locals + uint32_t(early) >= MAX_LOCALS) {
+            early = 0;
+            std::fill(first, first + n, false);
+        }
+        Slots after_reads, temps;  // what the arguments not taken first read; the locals of those taken first
+        for (int i = 0; i < n; ++i)
+            if (!first[i]) after_reads |= needs(args[i], scope);
+        uint32_t temp[MAX_ARGS];
+        for (int k = 1; k < n; ++k) {
+            if (!first[k]) continue;
+            Slots later_reads;
+            for (int j = k + 1; j < n; ++j)
+                if (first[j]) later_reads |= needs(args[j], scope);
+            expression(args[k], scope, live | after_reads | later_reads | temps, false);
+            temp[k] = new_slot();
+            store(temp[k]);
+            temps.set(temp[k]);
+        }
+        for (int i = 0; i < n; ++i) {
+            if (first[i]) {
+                temps.reset(temp[i]);
+                read_local(temp[i], Slots());
+                end_binding(temp[i]);
+                continue;
+            }
+            Slots later_reads;
+            for (int j = i + 1; j < n; ++j)
+                if (!first[j]) later_reads |= needs(args[j], scope);
+            expression(args[i], scope, live | later_reads | temps, false);
+        }
+    }
+
+    // Whether argument k is read first: it only reads, and looks into a
+    // local (look's or rank's first argument) that an earlier argument,
+    // code of its own, reads too and nothing after the call reads.
+    bool read_first(Node* const* args, int k, const Scope& scope, const Slots& live) {
+        Slots earlier;
+        for (int j = 0; j < k; ++j)
+            if (!in_place(args[j])) earlier |= needs(args[j], scope);
+        if ((needs(args[k], scope) & earlier & ~live).none()) return false;  // the common case, at once
+        Slots looked;
+        return reads_only(args[k], scope, &looked, 0) && (looked & earlier & ~live).any();
+    }
+
+    // Whether t only reads values: a local, a number or data text of the
+    // program, a constant whose value is stored, or look, rank or an
+    // arithmetic builtin but cent given all it takes of such terms. Such a term has no effect but its value (none of
+    // those builtins writes into a value another holds, each answers Z
+    // where it cannot answer, and none touches errno), so it gives the same
+    // value computed before the terms around it. The locals it looks into
+    // (look's and rank's first argument) go to *looked.
+    bool reads_only(const Node* t, const Scope& scope, Slots* looked, int depth) {
+        if (core_letter(t) != 0) return true;
+        node_compute_tag(const_cast<Node*>(t));
+        if (node_is_leaf(t)) {
+            u8 lead = core_lead_byte(t);
+            if (node_free_mask(t) == 0 && ((lead >= '0' && lead <= '9') || lead == '[')) return true;
+            // A global constant whose value is stored already: its read
+            // computes nothing.
+            const NameMeaning& named = core_name_of(run_, t);
+            return named.builtin == nullptr && named.definition != nullptr &&
+                   node_tagged_arity(const_cast<Node*>(t)) == 0 && core_stored_value(named.definition) != nullptr;
+        }
+        Spine s;
+        if (depth >= READS_DEPTH || !core_spine(run_, t, &s) || (s.whole != nullptr && s.whole != t)) return false;
+        const BuiltinEntry* b = core_name_of(run_, s.head).builtin;
+        Arith kind = Arith::CENT;
+        bool view = b != nullptr && (b->fn == builtin_look || b->fn == builtin_rank);
+        if (b == nullptr || s.n != int(b->arity) || !(view || (arith_of(b->fn, &kind) && kind != Arith::CENT)))
+            return false;
+        if (view && core_letter(s.args[0]) != 0) *looked |= needs(s.args[0], scope);
+        for (int i = 0; i < s.n; ++i)
+            if (!reads_only(s.args[i], scope, looked, depth + 1)) return false;
+        return true;
     }
 
     void call(Function& g, Node* const* args, int n, const Scope& scope, const Slots& live, bool tail) {

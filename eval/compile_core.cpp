@@ -52,6 +52,11 @@ const NodeRef* definition_named(const char* name) { return definition_of(string_
 
 }  // namespace
 
+Node* core_stored_value(const NodeRef* definition) {
+    Node* d = definition->node;
+    return core_lead_byte(d) != ')' && node_binder_kind(d) != 'u' && node_is_value(d) ? d : nullptr;
+}
+
 const NodeRef* core_definition(const Node* leaf) {
     LeafKey key(leaf);
     return definition_of(key.text());

@@ -2459,8 +2459,7 @@ private:
                 // stores it. Anything else (a constant being computed, which
                 // ends the run on its cycle mark, an entry evaluated at each
                 // use) goes to the machine.
-                Node* d = in->definition->node;
-                if (core_lead_byte(d) != ')' && node_binder_kind(d) != 'u' && node_is_value(d)) {
+                if (Node* d = core_stored_value(in->definition)) {
                     node_retain(d);
                     values_.push_back(value_of_node(d));
                     VORN_NEXT();

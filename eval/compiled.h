@@ -497,6 +497,10 @@ bool core_lambda_parts(const Node* t, u8* letter, const Node** body);
 // ((({ x) e) c): x, e and c.
 bool core_let_parts(const Node* t, u8* x, const Node** e, const Node** c);
 const NodeRef* core_definition(const Node* leaf);
+// The value a global constant's entry holds once the machine has stored it
+// there; null while it holds none (a constant not yet computed or being
+// computed, an entry evaluated at each use).
+Node* core_stored_value(const NodeRef* definition);
 // The builtin a head leaf names, directly or as an operator bound to it.
 const BuiltinEntry* core_builtin(const Node* leaf);
 // core_builtin and core_definition of a leaf, looked up once in the run (a
