@@ -40,6 +40,18 @@ Outcome run_on(const std::string& program, RunEngine engine) {
     return o;
 }
 
+// The program runs compiled, with the machine's report, value and effects.
+void expect_as_on_term_machine(const char* program) {
+    eval_define(program);
+    EXPECT_TRUE(guard_run_may_compile()) << program;
+    Outcome term = run_on(program, RunEngine::TERM_MACHINE);
+    Outcome best = run_on(program, RunEngine::BEST);
+    EXPECT_EQ(best.kind, term.kind) << program;
+    EXPECT_EQ(best.say, term.say) << program;
+    EXPECT_EQ(best.value, term.value) << program;
+    EXPECT_EQ(best.ticks, term.ticks) << program;
+}
+
 // Runs program's main on 0 on the term machine, then as compiled code:
 // the compiled value must be the machine's and no term handed to it. The
 // compiled run's counts.
@@ -255,16 +267,39 @@ const char* const PROGRAMS[] = {
 };
 
 TEST_F(CompileTest, EveryProgramRunsAsOnTheTermMachine) {
-    for (const char* program : PROGRAMS) {
-        eval_define(program);
-        EXPECT_TRUE(guard_run_may_compile()) << program;
-        Outcome term = run_on(program, RunEngine::TERM_MACHINE);
-        Outcome best = run_on(program, RunEngine::BEST);
-        EXPECT_EQ(best.kind, term.kind) << program;
-        EXPECT_EQ(best.say, term.say) << program;
-        EXPECT_EQ(best.value, term.value) << program;
-        EXPECT_EQ(best.ticks, term.ticks) << program;
-    }
+    for (const char* program : PROGRAMS) expect_as_on_term_machine(program);
+}
+
+// Arguments that only read, taken before an earlier argument that writes
+// the value they read (a cork nested in a cork whose later arguments look
+// at the array it writes): the same report, value and effects in the same
+// order as the machine's, whether the reads were taken first or not.
+TEST_F(CompileTest, ReadsTakenFirstAsOnTheTermMachine) {
+    const char* const programs[] = {
+        // Two slots swapped: the inner cork writes the array the outer
+        // one's value reads.
+        "a\\v{cray/1/2/3}w{cork (cork v 0 (look v 2)) 2 (look v 0)}(look w 0)*10+look w 2",
+        // The array read again after: nothing is taken first.
+        "a\\v{cray/1/2/3}w{cork (cork v 0 (look v 2)) 2 (look v 0)}(look v 0)*100+(look w 0)*10+look w 2",
+        // A byte string, its length read by rank, reals added.
+        "a\\s{init [abc]}t{cork (cork s 0 (look s 2)) 2 (look s 0)}(look t 0)*1000+rank(cork (cork s 1 0) 0 (rank s))",
+        "a\\v{cray/(real [1.5])/(real [2])}w{cork (cork v 0 (look(v,0)+look(v,1))) 1 (look(v,0)*look(v,1))}"
+        "lisp(look w 0)+lisp(look w 1)",
+        // Effects in the earlier argument and around the reads.
+        "a\\v{cray/1/2}w{cork (cork v 0 (tick 5)) 1 (look v 0)}(look w 0)*10+look w 1",
+        "a\\v{cray/1/2}w{cork (cork v 0 (tick 5)) 1 (tick (look v 0))}(look w 0)*10+look w 1",
+        "a\\v{cray/1/2}w{cork (boom 1) 1 (look v 0)}0",
+        // A function called on the written array and an old slot; three
+        // deep; a stored constant and an empty slot read.
+        "a\\v{cray/1/2/3}ff (cork v 0 9) (look v 0),ff\\a\\x\\(look a 0)*10+x",
+        "a\\v{cray/1/2/3}w{cork (cork (cork v 0 (look v 1)) 1 (look v 2)) 2 (look v 0)}(look w 0)*100+(look w 1)*10+look w 2",
+        "a\\v{cray/1/2}x{cc}w{cork (cork v 0 9) 1 (look(v,0)+cc)}look w 1,cc\\tick 3",
+        "a\\v{cray 2}w{cork (cork v 0 7) 1 (look v 0)}lisp w",
+        // In a loop: a swap a step, on an array the loop alone holds.
+        "a\\v{cray/1/2/3/4/5}w{turn v 0 4}(look w 0)*10+look w 4,"
+        "turn\\v\\i\\j\\j<i+1?v?turn (cork (cork v i (look v j)) j (look v i)) (i+1) (j-1)",
+    };
+    for (const char* program : programs) expect_as_on_term_machine(program);
 }
 
 // A constant met first is computed once by code of its own and stored as
