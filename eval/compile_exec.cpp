@@ -473,6 +473,7 @@ public:
     ~Executor() {
         node_heap_reclaim_set(reclaim_was_);
         for (size_t i = 0; i < values_.size(); ++i) value_release(values_[i]);
+        stack_held(chain_held_, 0);
     }
 
     // The value of f on the arguments (taken over).
@@ -1508,7 +1509,43 @@ private:
         Node* first;
         Node* last;
         bool retag;
+        size_t bytes;  // what its cells count against the bound (chain_charge)
     };
+
+    // Each cell a chain holds open stands for a frame that would wait for
+    // its tail, so it counts against the bound on the run's stacks as that
+    // frame, and at least as the cell and its head hold: a recursion that
+    // builds a list and never ends meets the bound as a recursion that
+    // waits does, with no more memory than the term machine's frames.
+    static constexpr size_t CHAIN_CELL_BYTES = 64;
+    // Cells are counted in the stacks' bytes a step of this many at a time.
+    static constexpr size_t CHAIN_CHARGE_STEP = size_t(1) << 20;
+
+    // Counts one more cell of the top frame's chain; ends the run at the
+    // bound.
+    [[gnu::always_inline]] void chain_charge(ConsChain& chain) {
+        size_t frame = sizeof(Frame) + sizeof(Value) * (values_.size() - frames_.back().base);
+        size_t bytes = std::max(CHAIN_CELL_BYTES, frame);
+        chain.bytes += bytes;
+        chain_bytes_ += bytes;
+        if (chain_bytes_ > chain_held_) chain_hold();
+    }
+
+    // Counts the open chains' bytes, a step ahead, in the run's stacks.
+    [[gnu::noinline]] void chain_hold() {
+        size_t held = stack_growth_granted(chain_held_, chain_bytes_, chain_bytes_ + CHAIN_CHARGE_STEP);
+        stack_held(chain_held_, held);
+        chain_held_ = held;
+    }
+
+    // A chain closed or dropped: its cells no longer count.
+    void chain_discharge(const ConsChain& chain) {
+        chain_bytes_ -= chain.bytes;
+        if (chain_held_ - chain_bytes_ <= 2 * CHAIN_CHARGE_STEP) return;
+        size_t held = chain_bytes_ == 0 ? 0 : chain_bytes_ + CHAIN_CHARGE_STEP;
+        stack_held(chain_held_, held);
+        chain_held_ = held;
+    }
 
     // TAIL_CONS: the cell of the value below the c arguments, as build
     // makes it, then the call in tail position.
@@ -1550,12 +1587,14 @@ private:
             chain_fill(chain.last, cell);
             chain.last = cell;
             chain.retag = chain.retag || retag;
+            chain_charge(chain);
             return;
         }
         Frame top = frames_.back();
         frames_.back() = Frame{&compile_close_cells(run_), 0, top.base};
         frames_.push_back(top);
-        chains_.push_back(ConsChain{frames_.size() - 1, cell, cell, retag});
+        chains_.push_back(ConsChain{frames_.size() - 1, cell, cell, retag, 0});
+        chain_charge(chains_.back());
     }
 
     // The hole of the last cell filled with x (taken over).
@@ -1570,6 +1609,7 @@ private:
     [[gnu::noinline]] Value chain_close(Value v) {
         ConsChain chain = chains_.back();
         chains_.pop_back();
+        chain_discharge(chain);
         Node* x = box_raw(v);  // v's reference moves into the hole
         chain_fill(chain.last, x);
         if (chain.retag || !quiet(x)) chain_retag(chain.first, chain.last);
@@ -1591,6 +1631,7 @@ private:
     // Releases the chains of frames at or above frame (an abort unwinds them).
     void chains_drop(size_t frame) {
         while (!chains_.empty() && chains_.back().frames > frame) {
+            chain_discharge(chains_.back());
             node_release(chains_.back().first);
             chains_.pop_back();
         }
@@ -2375,6 +2416,8 @@ private:
     GrowStack<Frame> frames_;
     std::vector<LeafSlot> leaf_cache_;
     std::vector<ConsChain> chains_;  // by frame, the innermost last
+    size_t chain_bytes_ = 0;  // what the open chains count against the bound
+    size_t chain_held_ = 0;  // what the run's stacks count for them (stack_held)
     size_t stop_ = 0;  // the frames below the innermost execution
     size_t folded_ = 0;  // the frames below it were folded, or had no holes, and wait still
     size_t fold_mark_ = FOLD_DEPTH;  // the stack's size at which frames are folded next

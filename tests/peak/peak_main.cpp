@@ -8,6 +8,8 @@
 //   vorn_peak VORN VORN_TERM PROGRAM...
 //   vorn_peak --one BINARY PROGRAM    prints the run's peak in KiB (-1 when
 //                                     it did not end normally)
+//   vorn_peak --one-any BINARY PROGRAM   the same however the run ended (on
+//                                        a signal too)
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -22,8 +24,8 @@ namespace {
 constexpr long FIXED_ALLOWANCE_KB = 512;
 
 // The peak resident size of `binary program` in KiB, or -1 when it could
-// not be run or did not end normally.
-long peak_of(const char* binary, const char* program) {
+// not be run or (unless any_end) did not end normally.
+long peak_of(const char* binary, const char* program, bool any_end = false) {
     pid_t pid = fork();
     if (pid < 0) return -1;
     if (pid == 0) {
@@ -37,19 +39,21 @@ long peak_of(const char* binary, const char* program) {
     }
     int status = 0;
     struct rusage usage {};
-    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) == 127) return -1;
+    if (wait4(pid, &status, 0, &usage) != pid) return -1;
+    if (WIFEXITED(status) ? WEXITSTATUS(status) == 127 : !any_end) return -1;
     return usage.ru_maxrss;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 4 && std::strcmp(argv[1], "--one") == 0) {
-        std::printf("%ld\n", peak_of(argv[2], argv[3]));
+    if (argc == 4 && (std::strcmp(argv[1], "--one") == 0 || std::strcmp(argv[1], "--one-any") == 0)) {
+        std::printf("%ld\n", peak_of(argv[2], argv[3], argv[1][5] == '-'));
         return 0;
     }
     if (argc < 4) {
-        std::fprintf(stderr, "usage: vorn_peak VORN VORN_TERM PROGRAM... | vorn_peak --one BINARY PROGRAM\n");
+        std::fprintf(stderr,
+                     "usage: vorn_peak VORN VORN_TERM PROGRAM... | vorn_peak --one[-any] BINARY PROGRAM\n");
         return 2;
     }
     int failed = 0;
