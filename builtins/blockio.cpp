@@ -99,8 +99,9 @@ NodeRef builtin_rewind(BuiltinCall&& args) {
     BridgeCall call;
     if (!bridge_take(call, args, "I")) return bridge_error();
     if (FILE* stream = stream_arg(call, 0)) {
+        stream_clear(stream);               // what failed before, the program may have seen
         blockio_seek(stream, 0, SEEK_SET);  // the host's rewind, but for a failure seen before the clearing
-        std::clearerr(stream);
+        std::clearerr(stream);              // this one's loss stays recorded
     }
     return bridge_unit();
 }
@@ -108,7 +109,7 @@ NodeRef builtin_rewind(BuiltinCall&& args) {
 NodeRef builtin_clearerr(BuiltinCall&& args) {
     BridgeCall call;
     if (!bridge_take(call, args, "I")) return bridge_error();
-    if (FILE* stream = stream_arg(call, 0)) std::clearerr(stream);
+    if (FILE* stream = stream_arg(call, 0)) stream_clear(stream);
     return bridge_unit();
 }
 
