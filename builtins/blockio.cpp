@@ -99,9 +99,12 @@ NodeRef builtin_rewind(BuiltinCall&& args) {
     BridgeCall call;
     if (!bridge_take(call, args, "I")) return bridge_error();
     if (FILE* stream = stream_arg(call, 0)) {
-        stream_clear(stream);               // what failed before, the program may have seen
-        blockio_seek(stream, 0, SEEK_SET);  // the host's rewind, but for a failure seen before the clearing
-        std::clearerr(stream);              // this one's loss stays recorded
+        // The host's rewind, but for a loss in its own write-out, which the
+        // program cannot see and which stays recorded; a failure before it
+        // is the program's, cleared first so that the indicator tells.
+        stream_clear(stream);
+        blockio_seek(stream, 0, SEEK_SET);
+        std::clearerr(stream);
     }
     return bridge_unit();
 }
