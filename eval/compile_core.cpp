@@ -393,8 +393,11 @@ Node* core_apply(Run& run, Node* head, Node* const* args, int n) {
 }
 
 void truth_arms(Run& run, const Spine& s, int k, const Node** first, const Node** second) {
-    *first = core_apply(run, s.args[k], s.args + k + 2, s.n - k - 2);
-    *second = core_apply(run, s.args[k + 1], s.args + k + 2, s.n - k - 2);
+    int rest = s.n - k - 2;
+    // Arms with nothing after them are the spine's own arguments: no term
+    // to make or keep, for each of the thousands of choices a long body has.
+    *first = rest == 0 ? s.args[k] : core_apply(run, s.args[k], s.args + k + 2, rest);
+    *second = rest == 0 ? s.args[k + 1] : core_apply(run, s.args[k + 1], s.args + k + 2, rest);
 }
 
 Node* core_letter_leaf(Run& run, u8 c) {
