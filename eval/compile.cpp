@@ -313,8 +313,11 @@ private:
     uint32_t exit_stub(const Slots& before, const Slots& live, bool tail, std::vector<uint32_t>* jumps) {
         uint32_t at = here();
         if (tail) {
-            emit(Instr(Op::RETURN));
-            return at;
+            // Every path in tail position returns the same way: one RETURN
+            // serves them all (a long chain of choices has one, not one
+            // each).
+            if (exit_return_ == NO_SLOT) exit_return_ = emit(Instr(Op::RETURN));
+            return exit_return_;
         }
         Slots dead = before & ~live;
         for (uint32_t i = 0; i < code_.locals; ++i)
@@ -1662,6 +1665,7 @@ private:
     int depth_ = 0;    // expressions being compiled, one inside the other
     const Node* into_term_ = nullptr;  // the argument being compiled for a spine, whose value goes into it
     int inlined_ = 0;  // bodies of global functions being compiled in place
+    uint32_t exit_return_ = NO_SLOT;  // the RETURN of the machine's paths in tail position
 };
 
 // count letters in none of mask, lowest first, into out; false when there
