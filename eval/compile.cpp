@@ -225,17 +225,26 @@ private:
     uint32_t make_template(const Node* t, const Scope& scope, u8 value = 0) {
         Template tpl;
         tpl.term = const_cast<Node*>(t);
-        uint32_t free = free_letters(t);
+        template_letters(&tpl, free_letters(t), scope, value);
+        if (core_made(run_, t)) fresh_points(tpl, value);
+        return add_template(std::move(tpl));
+    }
+
+    // The letters of free in a template, each with its local's slot (the
+    // letter value, if given, with none).
+    static void template_letters(Template* tpl, uint32_t free, const Scope& scope, u8 value) {
         for (int i = 0; i < 26; ++i)
             if (free & (uint32_t(1) << i)) {
                 bool given = value == u8('a' + i);
                 if (scope.slot[i] < 0 && !given) throw CannotCompile{};
-                tpl.letters.push_back(u8('a' + i));
-                tpl.slots.push_back(given ? NO_SLOT : uint32_t(scope.slot[i]));
+                tpl->letters.push_back(u8('a' + i));
+                tpl->slots.push_back(given ? NO_SLOT : uint32_t(scope.slot[i]));
             }
-        if (core_made(run_, t)) fresh_points(tpl, value);
-        run_.templates.push_back(std::move(tpl));
-        return uint32_t(run_.templates.size() - 1);
+    }
+
+    uint32_t add_template(Template tpl) {
+        code_.templates.push_back(std::move(tpl));
+        return uint32_t(code_.templates.size() - 1);
     }
 
     // The closed subterms the compiler made in a template's term, each put
@@ -304,8 +313,11 @@ private:
     uint32_t exit_stub(const Slots& before, const Slots& live, bool tail, std::vector<uint32_t>* jumps) {
         uint32_t at = here();
         if (tail) {
-            emit(Instr(Op::RETURN));
-            return at;
+            // Every path in tail position returns the same way: one RETURN
+            // serves them all (a long chain of choices has one, not one
+            // each).
+            if (exit_return_ == NO_SLOT) exit_return_ = emit(Instr(Op::RETURN));
+            return exit_return_;
         }
         Slots dead = before & ~live;
         for (uint32_t i = 0; i < code_.locals; ++i)
@@ -549,8 +561,7 @@ private:
             tpl.letters.push_back(x);
             tpl.slots.push_back(at != held.end() ? STACK_SLOT | uint32_t(at - held.begin()) : uint32_t(scope.slot[i]));
         }
-        run_.templates.push_back(std::move(tpl));
-        Instr in(Op::CLOSURE, uint32_t(run_.templates.size() - 1), 0, uint32_t(parts.size()));
+        Instr in(Op::CLOSURE, add_template(std::move(tpl)), 0, uint32_t(parts.size()));
         in.function = &shape_of_site(run_, lambda);
         emit(in);
         release_except(live | (held_ & ~needs(t, scope)));
@@ -873,7 +884,7 @@ private:
                 args[n++] = core_letter_leaf(run_, x);
             }
         if (n > MAX_ARGS) return generic(t, scope, live, tail);
-        call(compile_term_block(run_, const_cast<Node*>(t), letters), args, n, scope, live, tail);
+        call(compile_term_block(run_, const_cast<Node*>(t), letters, f_.once), args, n, scope, live, tail);
     }
 
     void arguments(Node* const* args, int n, const Scope& scope, const Slots& live) {
@@ -1182,16 +1193,31 @@ private:
             in.y.source = Source::NUMBER;
             in.y.number = 0;
         }
-        // The value applied to the arms: the template of (v a b c ...), v a
-        // letter free in none of them.
-        u8 v = core_free_letter(free_letters_of(after, m));
-        if (v == 0) throw CannotCompile{};
-        in.c = make_template(core_apply(run_, core_letter_leaf(run_, v), after, m), scope, v);
+        in.c = arms_template(after, m, scope);
         if (local_and_number(in)) in.op = Op::BRANCH_LN;
         uint32_t test = emit(in);
         const Node *first = nullptr, *second = nullptr;
         truth_arms(run_, s, k, &first, &second);
         two_arms(test, first, second, scope, live, tail);
+    }
+
+    // The template of a value given applied to the m arms after (a b c ...):
+    // with no made subterm in them (most choices: those of the text), the
+    // arms themselves; else the term (v a b c ...), v a letter free in none
+    // of them.
+    uint32_t arms_template(Node* const* after, int m, const Scope& scope) {
+        bool own = true;  // a term of the program's own holds no made node
+        for (int i = 0; i < m; ++i) own = own && !core_made(run_, after[i]);
+        if (own) {
+            Template tpl;
+            tpl.term = nullptr;
+            tpl.arms.assign(after, after + m);
+            template_letters(&tpl, free_letters_of(after, m), scope, 0);
+            return add_template(std::move(tpl));
+        }
+        u8 v = core_free_letter(free_letters_of(after, m));
+        if (v == 0) throw CannotCompile{};
+        return make_template(core_apply(run_, core_letter_leaf(run_, v), after, m), scope, v);
     }
 
     // The arms after the test instruction at test: first, and second where
@@ -1639,6 +1665,7 @@ private:
     int depth_ = 0;    // expressions being compiled, one inside the other
     const Node* into_term_ = nullptr;  // the argument being compiled for a spine, whose value goes into it
     int inlined_ = 0;  // bodies of global functions being compiled in place
+    uint32_t exit_return_ = NO_SLOT;  // the RETURN of the machine's paths in tail position
 };
 
 // count letters in none of mask, lowest first, into out; false when there
@@ -1773,20 +1800,29 @@ bool compile_function(Run& run, Function& f) {
         run.bounded = true;
         return false;
     }
-    size_t templates = run.templates.size();
     try {
         Compiler(run, f).compile();
     } catch (const CannotCompile&) {
         f.code = Code();
-        run.templates.resize(templates);
         return false;
     }
     form_switches(f.code);
     mark_quiet(f.code.instrs);
     mark_refolds(f.code.instrs);
+    // The code stays as long as the run or its frame: no room to grow.
+    f.code.instrs.shrink_to_fit();
+    f.code.templates.shrink_to_fit();
+    f.code.once = f.once ? &f : nullptr;
     f.compiled = true;
     run.code_size += f.code.instrs.size();
+    ++run.compiled;
     return true;
+}
+
+void compile_let_go(Function& f) {
+    f.code = Code();
+    f.tried = false;
+    f.compiled = false;
 }
 
 Function& compile_global(Run& run, Node* definition, Node* name) {
@@ -2016,7 +2052,7 @@ Function& compile_block(Run& run, DispatchSite& site, const BlockKey& key) {
     return *block;
 }
 
-Function& compile_term_block(Run& run, Node* t, const std::vector<u8>& letters) {
+Function& compile_term_block(Run& run, Node* t, const std::vector<u8>& letters, bool once) {
     Function f;
     f.kind = FunctionKind::BLOCK;
     f.key = BlockKey{BlockPath::TERM};
@@ -2024,7 +2060,12 @@ Function& compile_term_block(Run& run, Node* t, const std::vector<u8>& letters) 
     f.param_letters = letters;
     f.arity = int(letters.size());
     u64 hash = block_hash(run, f);
-    if (Function* before = block_made_before(run, f, hash)) return *before;
+    if (Function* before = block_made_before(run, f, hash)) {
+        before->once = false;
+        before->code.once = nullptr;
+        return *before;
+    }
+    f.once = once;
     run.functions.push_back(std::move(f));
     Function* block = &run.functions.back();
     run.blocks[hash].push_back(block);

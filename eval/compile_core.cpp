@@ -307,6 +307,15 @@ Node* constant_value(const Node* head) {
     return v;
 }
 
+// A contraction's result, kept: one of its k arguments as it is (I x, K x
+// y), held where they are held already, takes no place among the run's terms
+// (a choice written with an operator bound to I is two such contractions).
+Node* kept_contraction(Run& run, NodeRef result, Node* const* args, int k) {
+    for (int i = 0; i < k; ++i)
+        if (result.node == args[i]) return args[i];
+    return core_keep(run, std::move(result));
+}
+
 }  // namespace
 
 int core_lazy_definition(const Node* head, u8* letters, const Node** body) {
@@ -351,8 +360,8 @@ bool core_spine(Run& run, const Node* t, Spine* out, bool list_tests) {
         // one test.
         if (k == 0 || out->n < k || (list_tests && core_leaf_is(h, 'L') && out->n >= 3 && run.prelude.empty))
             return true;
-        Node* contracted =
-            core_keep(run, instantiate(noderef_wrap(const_cast<Node*>(body)), letters, out->args, k, run.scratch));
+        Node* contracted = kept_contraction(
+            run, instantiate(noderef_wrap(const_cast<Node*>(body)), letters, out->args, k, run.scratch), out->args, k);
         Spine next;
         if (!collect_spine(contracted, &next, out->args + k, out->n - k)) return true;
         next.whole = out->n == k ? contracted : nullptr;
@@ -393,8 +402,11 @@ Node* core_apply(Run& run, Node* head, Node* const* args, int n) {
 }
 
 void truth_arms(Run& run, const Spine& s, int k, const Node** first, const Node** second) {
-    *first = core_apply(run, s.args[k], s.args + k + 2, s.n - k - 2);
-    *second = core_apply(run, s.args[k + 1], s.args + k + 2, s.n - k - 2);
+    int rest = s.n - k - 2;
+    // Arms with nothing after them are the spine's own arguments: no term
+    // to make or keep, for each of the thousands of choices a long body has.
+    *first = rest == 0 ? s.args[k] : core_apply(run, s.args[k], s.args + k + 2, rest);
+    *second = rest == 0 ? s.args[k + 1] : core_apply(run, s.args[k + 1], s.args + k + 2, rest);
 }
 
 Node* core_letter_leaf(Run& run, u8 c) {

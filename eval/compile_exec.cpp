@@ -601,12 +601,14 @@ private:
         return !aborted;
     }
 
+    // Template i of the code of the frame on top.
+    const Template& template_of(uint32_t i) { return frames_.back().code->templates[i]; }
+
     // The template's term with the locals' values, and the value given for
-    // its letter without a slot.
-    [[gnu::noinline]] NodeRef instantiate_template(uint32_t index, uint32_t base, Value given = UNSET_LOCAL) {
-        const Template& tpl = run_.templates[index];
+    // its letter without a slot, or applied to its arms.
+    [[gnu::noinline]] NodeRef instantiate_template(const Template& tpl, uint32_t base, Value given = UNSET_LOCAL) {
         int k = int(tpl.letters.size());
-        if (k == 0) return noderef_wrap(tpl.term);
+        if (k == 0 && tpl.arms.empty()) return noderef_wrap(tpl.term);
         Node* args[26];
         TermBoxes boxes(run_, false);
         for (int i = 0; i < k; ++i) {
@@ -616,8 +618,20 @@ private:
             else
                 args[i] = boxes.box(value_copy(checked(s == NO_SLOT ? given : values_[base + s])));
         }
-        NodeRef r = instantiate(noderef_wrap(tpl.term), tpl.letters.data(), args, k, run_.scratch);
+        NodeRef r = tpl.arms.empty() ? instantiate(noderef_wrap(tpl.term), tpl.letters.data(), args, k, run_.scratch)
+                                     : applied_to_arms(tpl, boxes.box(value_copy(given)), args);
         for (int i = 0; i < k; ++i) node_release(args[i]);
+        return r;
+    }
+
+    // The value v (taken over) applied to the template's arms, each with
+    // the values args for its letters: the term instantiation makes of
+    // (v a b ...), the letter v replaced.
+    NodeRef applied_to_arms(const Template& tpl, Node* v, Node* const* args) {
+        NodeRef r(v);
+        int k = int(tpl.letters.size());
+        for (Node* arm : tpl.arms)
+            r = node_make_tagged_app(std::move(r), instantiate(noderef_wrap(arm), tpl.letters.data(), args, k, run_.scratch));
         return r;
     }
 
@@ -661,7 +675,7 @@ private:
         int truth = truth_of(value_of_node(t.node));
         if (truth >= 0) return truth;
         // Neither truth: the value is applied to both arms.
-        NodeRef term = instantiate_template(in.c, base, value_of_node(t.node));
+        NodeRef term = instantiate_template(template_of(in.c), base, value_of_node(t.node));
         t = nullptr;
         return push_reduced_by_design(std::move(term), final) ? BRANCH_APPLIED : BRANCH_STOPPED;
     }
@@ -811,6 +825,7 @@ private:
         for (uint32_t i = old; i < first; ++i) value_release(values_[i]);
         for (uint32_t i = 0; i < n; ++i) values_[old + i] = values_[first + i];
         values_.resize(old + n);
+        if (frame.code->once != nullptr && frame.code != &code) compile_let_go(*frame.code->once);
         frame.code = &code;
         frame.pc = 0;
     }
@@ -1795,7 +1810,7 @@ private:
 
     // The whole application handed to the machine.
     Step site_machine(const DispatchSite& site, uint32_t base, Outcome* final) {
-        NodeRef term = instantiate_template(site.whole, base);
+        NodeRef term = instantiate_template(template_of(site.whole), base);
         consume_site(site, base);
         if (!site.tail) frames_.back().pc = site.end;
         return hand_over(std::move(term), site.tail, final);
@@ -1824,6 +1839,7 @@ private:
         uint32_t base = frames_.back().base;
         for (size_t i = base; i < values_.size(); ++i) value_release(values_[i]);
         values_.resize(base);
+        if (Function* once = frames_.back().code->once) compile_let_go(*once);
         frames_.pop_back();
         if (frames_.size() == stop_) {
             *final = Outcome{box(v), false};
@@ -1849,7 +1865,7 @@ private:
     // ---- the loop ---------------------------------------------------------------
 
     [[gnu::noinline]] void make_closure(const Instr& in, uint32_t base) {
-        const Template& tpl = run_.templates[in.a];
+        const Template& tpl = template_of(in.a);
         Closure* c = closure_new(in.function, uint32_t(tpl.slots.size()));
         size_t made = values_.size() - in.c;
         for (size_t i = 0; i < tpl.slots.size(); ++i) {
@@ -1881,7 +1897,7 @@ private:
             Step computed = compute_constant(in, final);
             if (computed != Step::RETURNED) return computed;
         }
-        NodeRef term = instantiate_template(in.a, base);
+        NodeRef term = instantiate_template(template_of(in.a), base);
         bool handed = pending ? push_reduced_by_design(std::move(term), final) : push_reduced(std::move(term), final);
         return handed ? Step::GO_ON : Step::ABORTED;
     }
@@ -1892,7 +1908,7 @@ private:
     // machine to take instead: a body code cannot run, a constant evaluated
     // at each use.
     [[gnu::noinline]] Step compute_constant(const Instr& in, Outcome* final) {
-        Node* name = run_.templates[in.a].term;
+        Node* name = template_of(in.a).term;
         DefsMap& defs = definitions_instance();
         auto entry = defs.find(leaf_node_text(name));
         if (entry == defs.end()) return Step::RETURNED;
@@ -2266,7 +2282,7 @@ private:
                 }
                 pc = uint32_t(in->imm);
                 if (in->c == NO_SLOT) VORN_NEXT();  // the list is applied by what it is
-                if (!push_reduced_by_design(instantiate_template(in->c, base), &final)) return final;
+                if (!push_reduced_by_design(instantiate_template(code->templates[in->c], base), &final)) return final;
                 VORN_NEXT();
             }
             op_unpair: {
@@ -2300,7 +2316,7 @@ private:
                 VORN_NEXT();
             }
             op_generic:
-                if (!push_reduced(instantiate_template(in->a, base), &final)) return final;
+                if (!push_reduced(instantiate_template(code->templates[in->a], base), &final)) return final;
                 VORN_NEXT();
             op_closure:
                 make_closure(*in, base);
@@ -2443,6 +2459,7 @@ NodeRef compile_evaluate_main(const NodeRef& main, const NodeRef& argument, Comp
         m.term = core_apply(run, main.node, &a, 1);
         m.param_letters = {'a'};
         m.arity = 1;
+        m.once = true;
         run.functions.push_back(std::move(m));
         f = &run.functions.back();
         if (!compile_function(run, *f)) f = nullptr;
@@ -2456,7 +2473,7 @@ NodeRef compile_evaluate_main(const NodeRef& main, const NodeRef& argument, Comp
     NodeRef value = executor.run_function(*f, args);
     counts->handoffs += executor.handoffs;
     counts->by_design += executor.by_design;
-    for (const Function& g : run.functions) counts->blocks += g.compiled;
+    counts->blocks += run.compiled;
     counts->bounded = counts->bounded || run.bounded;
     return value;
 }

@@ -403,6 +403,36 @@ TEST_F(CompileTest, DeepAndLongBodiesCompileInBlocks) {
     }
 }
 
+// Code that runs once (the main expression, and the blocks only it calls)
+// is let go as its frame ends: a main of thousands of statements or
+// choices holds its code a block at a time. Each runs as the machine runs
+// it. A block let go that another function meets again (again's chain is
+// main's, standing as deep in its body) compiles anew for it.
+TEST_F(CompileTest, CodeThatRunsOnceIsLetGo) {
+    auto repeated = [](int count, const std::string& piece) {
+        std::string text;
+        for (int i = 0; i < count; ++i) text += piece;
+        return text;
+    };
+    std::string chain = repeated(500, "x{tick k}") + "(k=0)?(again 1)?k";
+    std::string cases;
+    for (int i = 0; i < 600; ++i) cases += "(k=" + std::to_string(i % 300 + 1) + ")?" + std::to_string(i) + "?(";
+    const std::string programs[] = {
+        "k\\" + chain + ",again\\k\\x{0}" + chain,
+        "k\\" + repeated(3000, "(k<0)?1?(") + "k+7" + std::string(3000, ')'),
+        "k\\" + cases + "k" + std::string(600, ')'),
+        "k\\" + repeated(400, "x{(k<0)?(tick 1)?(tick 2)}") + "k",
+    };
+    for (const std::string& program : programs) {
+        Outcome term = run_on(program, RunEngine::TERM_MACHINE);
+        Outcome best = run_on(program, RunEngine::BEST);
+        EXPECT_EQ(best.kind, term.kind) << program.substr(0, 40);
+        EXPECT_EQ(best.value, term.value) << program.substr(0, 40);
+        EXPECT_EQ(best.ticks, term.ticks) << program.substr(0, 40);
+        run_compiled_as_machine(program);
+    }
+}
+
 // A name defined in the wrapped form is computed by its code at every use,
 // and a number or text written as the head of an application is applied by
 // what it is: neither goes to the term machine, and each gives the
