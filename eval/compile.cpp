@@ -740,10 +740,11 @@ private:
         Function& g = compile_global(run_, d->node, h);
         bool in_place = (tiny_body(d->node) || placed_in_caller(g, n > arity)) && inline_depth() < MAX_INLINE_DEPTH;
         if (n == arity && !in_place) return call(g, s.args, n, scope, live, tail);
-        if (in_place || !core_settled(run_, g)) {
-            if (Function* over = in_place ? nullptr : over_function(g, s.args + arity, n - int(arity)))
+        if (in_place) return inline_call(t, d->node, s, scope, live, tail);
+        if (!core_settled(run_, g)) {
+            if (Function* over = over_function(g, s.args + arity, n - int(arity)))
                 return call(*over, s.args, n, scope, live, tail);
-            return inline_call(t, d->node, s, scope, live, tail);
+            return over_terms_call(t, g, s, scope, live, tail);
         }
         call(g, s.args, int(arity), scope, live | needs(s.args + arity, n - int(arity), scope), false);
         dispatch(s.args + arity, n - int(arity), scope, live, tail);
@@ -760,6 +761,26 @@ private:
         for (int i = 0; i < m; ++i)
             if (!atom(extra[i])) return nullptr;
         return compile_over(run_, g, m);
+    }
+
+    // A global function given more arguments than it binds, some of them
+    // no atoms, whose value those could change: the block of its body
+    // applied to them (compile_over_terms). Its own arguments are evaluated
+    // and handed over, as the machine evaluates them before it contracts;
+    // the ones after it stay terms, whose letters' values go with them.
+    // The block is found by what it computes, so a recursion inside it that
+    // passes the same terms on calls it again: its code is had once, not
+    // placed again at every level of every path.
+    void over_terms_call(const Node* t, Function& g, const Spine& s, const Scope& scope, const Slots& live,
+                         bool tail) {
+        std::vector<u8> letters;
+        Function* block = compile_over_terms(run_, g, s.args + g.arity, s.n - g.arity, &letters);
+        if (block == nullptr || g.arity + int(letters.size()) > MAX_ARGS) return generic(t, scope, live, tail);
+        Node* args[MAX_ARGS];
+        int n = 0;
+        for (; n < g.arity; ++n) args[n] = s.args[n];
+        for (u8 x : letters) args[n++] = core_letter_leaf(run_, x);
+        call(*block, args, n, scope, live, tail);
     }
 
     // Bodies placed inline on the way to the code being compiled.
@@ -1825,6 +1846,62 @@ Function* compile_over(Run& run, Function& g, int extra) {
     Function* over = &run.functions.back();
     g.over.emplace_back(extra, over);
     return over;
+}
+
+namespace {
+
+// The letters that a binder anywhere in t binds.
+uint32_t bound_letters(const Node* t) {
+    uint32_t bound = 0;
+    std::vector<const Node*> pending{t};
+    while (!pending.empty()) {
+        const Node* n = pending.back();
+        pending.pop_back();
+        if (node_is_leaf(n) || node_tag(n) == TAG_DATA) continue;
+        char kind = node_binder_kind(n);
+        if (kind == 'u') bound |= letters_in(pair_right(pair_left(n)));
+        else if (kind == 'i') bound |= letters_in(pair_right(pair_left(pair_left(n))));
+        pending.push_back(pair_left(n));
+        pending.push_back(pair_right(n));
+    }
+    return bound;
+}
+
+}  // namespace
+
+Function* compile_over_terms(Run& run, Function& g, Node* const* extra, int m, std::vector<u8>* letters) {
+    // The terms' free letters, lowest first, each renamed to the lowest
+    // letter that g's term names nowhere and no binder of the terms takes:
+    // the same terms passed on inside the block are renamed to themselves.
+    uint32_t free = 0, bound = 0;
+    for (int i = 0; i < m; ++i) {
+        free |= free_letters(extra[i]);
+        bound |= bound_letters(extra[i]);
+    }
+    uint32_t taken = letters_in(g.term) | bound;
+    u8 from[26], to[26];
+    Node* leaves[26];
+    int k = 0;
+    bool renamed = false;
+    for (u8 x = 'a'; x <= 'z'; ++x) {
+        if (!(free & bit(x))) continue;
+        u8 y = core_free_letter(taken);
+        if (y == 0) return nullptr;
+        taken |= bit(y);
+        from[k] = x;
+        to[k] = y;
+        leaves[k++] = core_letter_leaf(run, y);
+        renamed = renamed || x != y;
+    }
+    Node* terms[MAX_ARGS];
+    for (int i = 0; i < m; ++i)
+        terms[i] = renamed ? core_keep(run, instantiate(noderef_wrap(extra[i]), from, leaves, k, run.scratch)) : extra[i];
+    std::vector<u8> params;
+    Node* body = g.term;
+    for (int i = 0; i < g.arity; ++i, body = pair_right(body)) params.push_back(core_letter(pair_right(pair_left(body))));
+    params.insert(params.end(), to, to + k);
+    letters->assign(from, from + k);
+    return &compile_term_block(run, core_apply(run, body, terms, m), params);
 }
 
 namespace {

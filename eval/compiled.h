@@ -643,6 +643,14 @@ Function& compile_global(Run& run, Node* definition, Node* name);
 // on first meeting; null when no letters are left to name them.
 Function* compile_over(Run& run, Function& g, int extra);
 
+// The block of global g's body applied to the m terms extra (more values
+// than g binds, which its value could take as they are): its parameters
+// g's binders, then the letters the terms name, renamed to letters g's
+// term does not use; *letters the terms' own letters, in that order. One
+// made before with the same body and parameters, else a new one, compiled
+// when first called. Null when no letters are left to name them.
+Function* compile_over_terms(Run& run, Function& g, Node* const* extra, int m, std::vector<u8>* letters);
+
 // The block of a dispatch path: a block made before, at any site, with the
 // same path, parameters and body, else a new one, compiled when first run.
 // Past the inline depth bound an INLINE path only finds a block made
