@@ -7,8 +7,10 @@
 
 #include "access.h"
 #include "binders.h"
+#include "charclass.h"
 #include "comparisons.h"
 #include "compiled.h"
+#include "ends.h"
 #include "stack.h"
 #include "tables.h"
 #include "tag.h"
@@ -713,9 +715,19 @@ bool syntactic_value(const Node* t) {
     return node_free_mask(t) == 0 && node_is_value(const_cast<Node*>(t));
 }
 
-bool is_comparison_builtin(const BuiltinEntry* b) {
-    return b != nullptr && b->arity == 2 &&
-           (b->fn == builtin_less || b->fn == builtin_gteq || b->fn == builtin_same || b->fn == builtin_diff);
+// Whether builtin b answers a truth whatever it is given, or Z (which
+// swallows the arms as the machine's Z does): the comparisons, the empty
+// test of data texts and the character class tests.
+bool answers_truth(const BuiltinEntry* b) {
+    static const BuiltinFn TRUTHS[] = {
+        builtin_less,    builtin_gteq,    builtin_same,    builtin_diff,    builtin_leaf,    builtin_isalnum,
+        builtin_isalpha, builtin_isascii, builtin_isblank, builtin_isdigit, builtin_isgraph, builtin_islower,
+        builtin_isprint, builtin_ispunct, builtin_isspace, builtin_isupper,
+    };
+    if (b == nullptr) return false;
+    for (BuiltinFn fn : TRUTHS)
+        if (b->fn == fn) return true;
+    return false;
 }
 
 // The body of a function after its leading binders.
@@ -749,8 +761,8 @@ bool chooses(Run& run, const Spine& s, int* k) {
     }
     if (!run.prelude.truth || !node_is_leaf(s.head)) return false;
     if (const BuiltinEntry* b = core_name_of(run, s.head).builtin) {
-        *k = 2;
-        return is_comparison_builtin(b) && s.n >= 4;
+        *k = int(b->arity);
+        return answers_truth(b) && s.n >= *k + 2;
     }
     Function* g = global_head(run, s);
     if (g == nullptr || s.n < g->arity + 2) return false;
@@ -823,7 +835,7 @@ bool truth_term(Run& run, const Node* t, int depth) {
         truth_arms(run, s, k, &first, &second);
         return truth_term(run, first, depth + 1) && truth_term(run, second, depth + 1);
     }
-    if (const BuiltinEntry* b = core_name_of(run, s.head).builtin) return is_comparison_builtin(b) && s.n == 2;
+    if (const BuiltinEntry* b = core_name_of(run, s.head).builtin) return answers_truth(b) && s.n == int(b->arity);
     Function* g = global_head(run, s);
     return g != nullptr && s.n == g->arity && core_truthy(run, *g);
 }
