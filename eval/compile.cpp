@@ -1824,6 +1824,18 @@ Function& compile_global(Run& run, Node* definition, Node* name) {
     return *g;
 }
 
+namespace {
+
+// The letters of global g's binders, in order, appended to letters; returns
+// the body under them.
+Node* binder_letters(const Function& g, std::vector<u8>* letters) {
+    Node* body = g.term;
+    for (int i = 0; i < g.arity; ++i, body = pair_right(body)) letters->push_back(core_letter(pair_right(pair_left(body))));
+    return body;
+}
+
+}  // namespace
+
 Function* compile_over(Run& run, Function& g, int extra) {
     for (auto& entry : g.over)
         if (entry.first == extra) return entry.second;
@@ -1832,15 +1844,13 @@ Function* compile_over(Run& run, Function& g, int extra) {
     Function f;
     f.kind = FunctionKind::OVER;
     f.name = g.name;
-    const Node* body = g.term;
-    for (int i = 0; i < g.arity; ++i, body = pair_right(body))
-        f.param_letters.push_back(core_letter(pair_right(pair_left(body))));
+    Node* body = binder_letters(g, &f.param_letters);
     Node* values[MAX_ARGS];
     for (int i = 0; i < extra; ++i) {
         f.param_letters.push_back(fresh[i]);
         values[i] = core_letter_leaf(run, fresh[i]);
     }
-    f.term = core_apply(run, const_cast<Node*>(body), values, extra);
+    f.term = core_apply(run, body, values, extra);
     f.arity = int(f.param_letters.size());
     run.functions.push_back(std::move(f));
     Function* over = &run.functions.back();
@@ -1880,7 +1890,6 @@ Function* compile_over_terms(Run& run, Function& g, Node* const* extra, int m, s
     }
     uint32_t taken = letters_in(g.term) | bound;
     u8 from[26], to[26];
-    Node* leaves[26];
     int k = 0;
     bool renamed = false;
     for (u8 x = 'a'; x <= 'z'; ++x) {
@@ -1889,16 +1898,18 @@ Function* compile_over_terms(Run& run, Function& g, Node* const* extra, int m, s
         if (y == 0) return nullptr;
         taken |= bit(y);
         from[k] = x;
-        to[k] = y;
-        leaves[k++] = core_letter_leaf(run, y);
+        to[k++] = y;
         renamed = renamed || x != y;
     }
     Node* terms[MAX_ARGS];
-    for (int i = 0; i < m; ++i)
-        terms[i] = renamed ? core_keep(run, instantiate(noderef_wrap(extra[i]), from, leaves, k, run.scratch)) : extra[i];
+    Node* leaves[26];
+    for (int i = 0; renamed && i < k; ++i) leaves[i] = core_letter_leaf(run, to[i]);
+    for (int i = 0; i < m; ++i) {
+        terms[i] = extra[i];
+        if (renamed) terms[i] = core_keep(run, instantiate(noderef_wrap(extra[i]), from, leaves, k, run.scratch));
+    }
     std::vector<u8> params;
-    Node* body = g.term;
-    for (int i = 0; i < g.arity; ++i, body = pair_right(body)) params.push_back(core_letter(pair_right(pair_left(body))));
+    Node* body = binder_letters(g, &params);
     params.insert(params.end(), to, to + k);
     letters->assign(from, from + k);
     return &compile_term_block(run, core_apply(run, body, terms, m), params);
