@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <bitset>
 #include <cstring>
+#include <unordered_set>
 
 #include "arithmetic.h"
 #include "binders.h"
@@ -395,9 +396,20 @@ private:
     void expression(const Node* t, const Scope& scope, const Slots& live, bool tail) {
         ++depth_;
         release_except(needs(t, scope) | live);
-        if (cut_here(t)) term_block(t, scope, live, tail);
+        if (cut_here(t) || shared_.count(t) != 0) term_block(t, scope, live, tail);
         else form(t, scope, live, tail);
         --depth_;
+    }
+
+    // The arguments after a choice's two arms go with each arm: each of
+    // them that is more than a few instructions is a block of its own,
+    // which both arms call, so that choices nested in such arguments
+    // compile once each rather than once for every path that reaches them.
+    void share_between_arms(Node* const* rest, int n) {
+        for (int i = 0; i < n; ++i)
+            if (!atom(rest[i]) && !small_call(rest[i], atom, false) &&
+                std::bitset<26>(free_letters(rest[i])).count() <= size_t(MAX_ARGS))
+                shared_.insert(rest[i]);
     }
 
     // Whether t goes to a block of its own: a term that is no leaf (a leaf
@@ -1212,6 +1224,7 @@ private:
         uint32_t test = emit(in);
         const Node *first = nullptr, *second = nullptr;
         truth_arms(run_, s, k, &first, &second);
+        share_between_arms(after + 2, m - 2);
         two_arms(test, first, second, scope, live, tail);
     }
 
@@ -1520,6 +1533,7 @@ private:
         }
         const Node* z = rest_n == 0 ? s.args[1] : core_apply(run_, s.args[1], rest, rest_n);
         const Node* e = s.args[2];
+        share_between_arms(rest, rest_n);
         // A cell taken apart at once, h t{l K}c: the test binds h and t.
         PatternParts parts;
         u8 l = core_letter(l_term);
@@ -1604,6 +1618,7 @@ private:
         if (head_from != NO_SLOT) held_.reset(site.head_slot);
         else end_binding(site.head_slot);
         if (n >= 2 && run_.prelude.truth) {
+            share_between_arms(args + 2, n - 2);
             if (k_arm == NO_SLOT) {
                 site.k_arm = here();
                 after |= arm(args[0], args + 2, n - 2, scope, live, tail, before, &jumps);
@@ -1660,6 +1675,7 @@ private:
     int depth_ = 0;    // expressions being compiled, one inside the other
     const Node* into_term_ = nullptr;  // the argument being compiled for a spine, whose value goes into it
     int inlined_ = 0;  // bodies of global functions being compiled in place
+    std::unordered_set<const Node*> shared_;  // see share_between_arms
 };
 
 // count letters in none of mask, lowest first, into out; false when there

@@ -527,6 +527,16 @@ TEST_F(CompileTest, FunctionsGivenTermsLeftOverCompileOnce) {
     for (const char* program : programs) run_compiled_as_machine(program, 400);
 }
 
+// The arguments after a choice's arms go with each arm; one that holds
+// choices of its own is a block both arms call, so that sixteen choices
+// nested so compile sixteen times, not once for every path through them.
+TEST_F(CompileTest, ArgumentsAfterAChoiceCompileOnce) {
+    std::string nested = "n";
+    for (int k = 1; k <= 16; ++k)
+        nested = "(((n=" + std::to_string(k) + ")?gg?hh) (" + nested + "))";
+    run_compiled_as_machine("a\\(ff 3)%256,ff\\n\\" + nested + ",gg\\x\\x+1,hh\\x\\x*2", 400);
+}
+
 // The programs of bench/vorn, at smaller sizes, run wholly as compiled
 // code: none of them hands a term to the term machine.
 TEST_F(CompileTest, BenchmarksNeedNoHandoff) {
