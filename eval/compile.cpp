@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <bitset>
 #include <cstring>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "arithmetic.h"
@@ -393,23 +394,84 @@ private:
     // block of its own, compiled when first called with a depth and a size
     // of its own. A table of two thousand elements, a sum of a thousand
     // terms or a main of thousands of statements is so a chain of blocks.
+    // In tail position, a term compiled in tail position before with the
+    // same locals held, the same live and in the same slots is a jump to
+    // that code.
     void expression(const Node* t, const Scope& scope, const Slots& live, bool tail) {
         ++depth_;
         release_except(needs(t, scope) | live);
-        if (cut_here(t) || shared_.count(t) != 0) term_block(t, scope, live, tail);
-        else form(t, scope, live, tail);
+        if (tail && join_to(t, scope, live)) {
+        } else if (cut_here(t) || (!tail && shared_.count(t) != 0)) {
+            term_block(t, scope, live, tail);
+        } else {
+            if (tail && !node_is_leaf(t)) joins_.emplace(t, Join{here(), held_, live, scope});
+            form(t, scope, live, tail);
+        }
         --depth_;
     }
 
+    // The code of a term in tail position: where it starts, and the locals
+    // held, the live ones and the slots it was compiled with.
+    struct Join {
+        uint32_t pc;
+        Slots held, live;
+        Scope scope;
+    };
+
+    // A jump to t's code compiled before in tail position with what t
+    // reads where it is now; false, nothing emitted, when there is none.
+    bool join_to(const Node* t, const Scope& scope, const Slots& live) {
+        uint32_t free = free_letters(t);
+        for (auto [at, end] = joins_.equal_range(t); at != end; ++at) {
+            const Join& j = at->second;
+            if (j.held != held_ || j.live != live) continue;
+            bool same = true;
+            for (int i = 0; i < 26 && same; ++i)
+                same = !(free & (uint32_t(1) << i)) || j.scope.slot[i] == scope.slot[i];
+            if (!same) continue;
+            emit(Instr(Op::JUMP, 0, j.pc));
+            held_ = Slots();
+            return true;
+        }
+        return false;
+    }
+
     // The arguments after a choice's two arms go with each arm: each of
-    // them that is more than a few instructions is a block of its own,
-    // which both arms call, so that choices nested in such arguments
-    // compile once each rather than once for every path that reaches them.
-    void share_between_arms(Node* const* rest, int n) {
+    // them that both arms may compile and that is no small term is a block
+    // of its own, which both call where it is not in tail position, so
+    // that choices nested in such arguments compile once each rather than
+    // once for every path that reaches them (in tail position, the arms
+    // join).
+    void share_between_arms(const Node* first, const Node* second, Node* const* rest, int n) {
         for (int i = 0; i < n; ++i)
-            if (!atom(rest[i]) && !small_call(rest[i], atom, false) &&
-                std::bitset<26>(free_letters(rest[i])).count() <= size_t(MAX_ARGS))
+            if (!small_term(rest[i]) && std::bitset<26>(free_letters(rest[i])).count() <= size_t(MAX_ARGS) &&
+                reaches(first, rest[i]) && reaches(second, rest[i]))
                 shared_.insert(rest[i]);
+    }
+
+    // Whether compiling t may compile x, one of the terms it was made of:
+    // x stands in t's core form, or heads it with the arguments after it
+    // (read to a bound; past it, it may).
+    bool reaches(const Node* t, const Node* x) {
+        Spine s, sx;
+        if (!core_spine(run_, t, &s) || !core_spine(run_, x, &sx)) return true;
+        if (sx.head == s.head && sx.n <= s.n && std::equal(sx.args, sx.args + sx.n, s.args)) return true;
+        std::vector<const Node*> pending;
+        if (s.whole != nullptr && s.whole != t) {
+            pending.push_back(s.whole);
+        } else {
+            pending.push_back(s.head);
+            pending.insert(pending.end(), s.args, s.args + s.n);
+        }
+        for (int budget = 4096; !pending.empty(); --budget) {
+            const Node* n = pending.back();
+            pending.pop_back();
+            if (n == x || budget == 0) return true;
+            if (node_is_leaf(n) || node_tag(n) == TAG_DATA) continue;
+            pending.push_back(pair_left(n));
+            pending.push_back(pair_right(n));
+        }
+        return false;
     }
 
     // Whether t goes to a block of its own: a term that is no leaf (a leaf
@@ -815,14 +877,17 @@ private:
     // no call and no truth made. A recursion is called: placed, it would be
     // placed again at every level to the depth bound.
     bool placed_in_caller(Function& g, bool choosing) {
-        if (!small_body(g)) return false;
+        if (!small_term(g.term)) return false;
         int calls = function_calls(g);
         return calls == 0 && (!choosing || core_truthy(run_, g));
     }
 
-    static bool small_body(const Function& g) {
-        constexpr size_t SMALL = 48;  // nodes, a shared one counted at each place
-        std::vector<const Node*> pending{g.term};
+    // Whether t has at most SMALL nodes, a shared one counted at each place:
+    // its code, and all the code its choices may place again, is a few
+    // instructions.
+    static bool small_term(const Node* term) {
+        constexpr size_t SMALL = 48;
+        std::vector<const Node*> pending{term};
         size_t size = 0;
         while (!pending.empty() && size <= SMALL) {
             const Node* t = pending.back();
@@ -1224,7 +1289,7 @@ private:
         uint32_t test = emit(in);
         const Node *first = nullptr, *second = nullptr;
         truth_arms(run_, s, k, &first, &second);
-        share_between_arms(after + 2, m - 2);
+        share_between_arms(first, second, after + 2, m - 2);
         two_arms(test, first, second, scope, live, tail);
     }
 
@@ -1533,7 +1598,7 @@ private:
         }
         const Node* z = rest_n == 0 ? s.args[1] : core_apply(run_, s.args[1], rest, rest_n);
         const Node* e = s.args[2];
-        share_between_arms(rest, rest_n);
+        if (rest_n > 0) share_between_arms(z, core_apply(run_, s.args[2], rest, rest_n), rest, rest_n);
         // A cell taken apart at once, h t{l K}c: the test binds h and t.
         PatternParts parts;
         u8 l = core_letter(l_term);
@@ -1618,15 +1683,17 @@ private:
         if (head_from != NO_SLOT) held_.reset(site.head_slot);
         else end_binding(site.head_slot);
         if (n >= 2 && run_.prelude.truth) {
-            share_between_arms(args + 2, n - 2);
+            const Node* first = arm_term(args[0], args + 2, n - 2);
+            const Node* second = arm_term(args[1], args + 2, n - 2);
             if (k_arm == NO_SLOT) {
+                share_between_arms(first, second, args + 2, n - 2);
                 site.k_arm = here();
-                after |= arm(args[0], args + 2, n - 2, scope, live, tail, before, &jumps);
+                after |= arm(first, scope, live, tail, before, &jumps);
             } else {
                 site.k_arm = k_arm;  // an arm compiled already, joining where this one joins
             }
             site.h_arm = here();
-            after |= arm(args[1], args + 2, n - 2, scope, live, tail, before, &jumps);
+            after |= arm(second, scope, live, tail, before, &jumps);
         }
         site.end = here();
         patch_jumps(jumps, site.end);
@@ -1660,10 +1727,8 @@ private:
     }
 
     // An arm given the arguments after the choice's two.
-    Slots arm(Node* first, Node* const* rest, int rest_n, const Scope& scope, const Slots& live, bool tail,
-              const Slots& before, std::vector<uint32_t>* jumps) {
-        const Node* t = rest_n == 0 ? first : core_apply(run_, first, rest, rest_n);
-        return arm(t, scope, live, tail, before, jumps);
+    const Node* arm_term(Node* first, Node* const* rest, int rest_n) {
+        return rest_n == 0 ? first : core_apply(run_, first, rest, rest_n);
     }
 
     Run& run_;
@@ -1676,6 +1741,7 @@ private:
     const Node* into_term_ = nullptr;  // the argument being compiled for a spine, whose value goes into it
     int inlined_ = 0;  // bodies of global functions being compiled in place
     std::unordered_set<const Node*> shared_;  // see share_between_arms
+    std::unordered_multimap<const Node*, Join> joins_;  // see join_to
 };
 
 // count letters in none of mask, lowest first, into out; false when there
