@@ -359,6 +359,10 @@ bool core_spine(Run& run, const Node* t, Spine* out, bool list_tests) {
         if (!collect_spine(contracted, &next, out->args + k, out->n - k)) return true;
         next.whole = out->n == k ? contracted : nullptr;
         *out = next;
+        // A contraction that left no argument outside gave back a term of
+        // its own: the caller reads it as one, a node that other places may
+        // hold too (a choice's arm, met again in the other arm).
+        if (out->whole != nullptr) return true;
     }
     out->whole = nullptr;  // still rewriting: read no further
     return true;

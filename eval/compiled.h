@@ -520,8 +520,9 @@ u64 core_text_size();
 //
 // whole is the one node the term now stands for, when a rewrite left no
 // argument outside it: the term itself if nothing was rewritten, else what
-// the last contraction gave back (a lambda, a let, the program's own closed
-// value), for the caller to read again as a term of its own; null when
+// the contraction that left no argument outside gave back (a lambda, a let,
+// the program's own closed value, a term of the text), where the rewrites
+// stop, for the caller to read again as a term of its own; null when
 // arguments remain, or when the rewrites stopped at their bound.
 struct Spine {
     Node* head;

@@ -527,14 +527,30 @@ TEST_F(CompileTest, FunctionsGivenTermsLeftOverCompileOnce) {
     for (const char* program : programs) run_compiled_as_machine(program, 400);
 }
 
-// The arguments after a choice's arms go with each arm; one that holds
-// choices of its own is a block both arms call, so that sixteen choices
-// nested so compile sixteen times, not once for every path through them.
-TEST_F(CompileTest, ArgumentsAfterAChoiceCompileOnce) {
-    std::string nested = "n";
-    for (int k = 1; k <= 16; ++k)
-        nested = "(((n=" + std::to_string(k) + ")?gg?hh) (" + nested + "))";
-    run_compiled_as_machine("a\\(ff 3)%256,ff\\n\\" + nested + ",gg\\x\\x+1,hh\\x\\x*2", 400);
+// A term that both arms of a choice compute compiles once: where it is
+// their value in tail position the arms join at its code, elsewhere it is
+// a block both call. So sixteen choices nested in what follows a choice's
+// arms, or in an arm that an | chain reaches twice, in tail position or
+// under an addition, compile in a few instructions each, not once for
+// every path through them.
+TEST_F(CompileTest, TermsBothArmsComputeCompileOnce) {
+    auto nested = [](const char* form) {
+        std::string t = "n";
+        for (int k = 1; k <= 16; ++k) {
+            std::string level = form;
+            level.replace(level.find('K'), 1, std::to_string(k));
+            level.replace(level.find('T'), 1, t);
+            t = level;
+        }
+        return t;
+    };
+    const std::string bodies[] = {
+        nested("(((n=K)?gg?hh) (T))"),
+        nested("(((n=K)|(n=0))?(T)?7)"),
+        "1+" + nested("(((n=K)|(n=0))?(T)?7)"),
+    };
+    for (const std::string& body : bodies)
+        run_compiled_as_machine("a\\(ff 3)%256,ff\\n\\" + body + ",gg\\x\\x+1,hh\\x\\x*2", 400);
 }
 
 // The programs of bench/vorn, at smaller sizes, run wholly as compiled
