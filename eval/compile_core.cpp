@@ -774,6 +774,47 @@ bool chooses(Run& run, const Spine& s, int* k) {
     return core_truthy(run, *g);
 }
 
+// Whether a function's body is read in place of its calls: at most a few
+// nodes, naming no global function (a test such as !, whose value is a
+// truth when its argument's is), so that reading it ends.
+bool unfolds(Run& run, const Node* body) {
+    constexpr int SMALL = 48;
+    std::vector<const Node*> pending{body};
+    for (int size = 0; !pending.empty(); ++size) {
+        const Node* n = pending.back();
+        pending.pop_back();
+        if (size > SMALL) return false;
+        if (node_tag(n) == TAG_DATA) continue;
+        if (node_is_leaf(n)) {
+            if (!core_lazy_leaf(n) && !core_leaf_is(n, '\\') && !core_leaf_is(n, '{') &&
+                compile_global_of_leaf(run, n) != nullptr)
+                return false;
+            continue;
+        }
+        pending.push_back(pair_left(n));
+        pending.push_back(pair_right(n));
+    }
+    return true;
+}
+
+// A call of global function g given at least the values it binds, as the
+// machine contracts it: g's body with the arguments put in, applied to the
+// rest, when the analyses may read that term in place of the call: g
+// unfolds, and each argument is a letter or a value, or a truth whose term
+// gives what its value gives. Null otherwise.
+const Node* unfolded_call(Run& run, const Spine& s, const Function& g, int depth) {
+    u8 letters[MAX_ARGS];
+    const Node* body = g.term;
+    for (int i = 0; i < g.arity; ++i, body = pair_right(body)) letters[i] = core_letter(pair_right(pair_left(body)));
+    if (s.n < g.arity || !unfolds(run, body)) return nullptr;
+    for (int i = 0; i < g.arity; ++i)
+        if (letters[i] == 0 || (!syntactic_value(s.args[i]) &&
+                                !(truth_term(run, s.args[i], depth + 1) && settled_term(run, s.args[i], depth + 1))))
+            return nullptr;
+    Node* put = core_keep(run, instantiate(noderef_wrap(const_cast<Node*>(body)), letters, s.args, g.arity, run.scratch));
+    return core_apply(run, put, s.args + g.arity, s.n - g.arity);
+}
+
 bool settled_spine(Run& run, const Spine& s, int depth) {
     Node* h = s.head;
     int n = s.n;
@@ -803,9 +844,9 @@ bool settled_spine(Run& run, const Spine& s, int depth) {
     }
     Function* g = global_head(run, s);
     if (g == nullptr) return false;
-    if (n < g->arity) return true;
-    if (n > g->arity) return false;
-    return core_settled(run, *g);
+    if (n < g->arity || (n == g->arity && core_settled(run, *g))) return true;
+    const Node* u = unfolded_call(run, s, *g, depth);
+    return u != nullptr && settled_term(run, u, depth + 1);
 }
 
 bool settled_term(Run& run, const Node* t, int depth) {
@@ -841,7 +882,10 @@ bool truth_term(Run& run, const Node* t, int depth) {
     }
     if (const BuiltinEntry* b = core_name_of(run, s.head).builtin) return answers_truth(b) && s.n == int(b->arity);
     Function* g = global_head(run, s);
-    return g != nullptr && s.n == g->arity && core_truthy(run, *g);
+    if (g == nullptr) return false;
+    if (s.n == g->arity && core_truthy(run, *g)) return true;
+    const Node* u = unfolded_call(run, s, *g, depth);
+    return u != nullptr && truth_term(run, u, depth + 1);
 }
 
 constexpr size_t FIXED_POINT_STACK_RESERVE = size_t(256) << 10;

@@ -520,6 +520,10 @@ TEST_F(CompileTest, FunctionsGivenTermsLeftOverCompileOnce) {
         // The recursion under & inside an | chain: the class test's truth
         // chooses, as a comparison's does.
         "a\\(ok (lisp (10^60)) 0)?1?2,ok\\s\\i\\(i=rank s)|(((isdigit(look s i))&(ok s (i+1)))|(i>200))",
+        // The same through !, read in place: its value is a truth when its
+        // argument's is.
+        "a\\use (lisp (10^30)),use\\s\\(ok s 0) (rank s) 0,"
+        "ok\\s\\i\\(i=rank s)|(((!(isspace(look s i)))&(ok s (i+1)))|(i>40))",
         "a\\date (init [2024-02-29]),date\\s\\(alldig s 0)?(num s 0 4)?0,"
         "alldig\\s\\i\\(i=10)|((((i=4)|(i=7))&((look s i)=45))|((isdigit(look s i))&(alldig s (i+1))))|H,"
         "num\\s\\i\\j\\(i<j)?((num s i (j-1))*10+(look s (j-1))-48)?0",
