@@ -394,9 +394,11 @@ private:
     // block of its own, compiled when first called with a depth and a size
     // of its own. A table of two thousand elements, a sum of a thousand
     // terms or a main of thousands of statements is so a chain of blocks.
-    // In tail position, a term compiled in tail position before with the
-    // same locals held, the same live and in the same slots is a jump to
-    // that code.
+    // Where arms of choices meet one term, it compiles once: in tail
+    // position, a term compiled in tail position before with the same
+    // locals held, the same live ones and in the same slots is a jump to
+    // that code; elsewhere, an argument both arms of a choice compute
+    // (share_between_arms) is a call of its block.
     void expression(const Node* t, const Scope& scope, const Slots& live, bool tail) {
         ++depth_;
         release_except(needs(t, scope) | live);
@@ -1683,9 +1685,9 @@ private:
         if (head_from != NO_SLOT) held_.reset(site.head_slot);
         else end_binding(site.head_slot);
         if (n >= 2 && run_.prelude.truth) {
-            const Node* first = arm_term(args[0], args + 2, n - 2);
             const Node* second = arm_term(args[1], args + 2, n - 2);
             if (k_arm == NO_SLOT) {
+                const Node* first = arm_term(args[0], args + 2, n - 2);
                 share_between_arms(first, second, args + 2, n - 2);
                 site.k_arm = here();
                 after |= arm(first, scope, live, tail, before, &jumps);
