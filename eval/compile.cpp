@@ -1914,7 +1914,8 @@ namespace {
 // the body under them.
 Node* binder_letters(const Function& g, std::vector<u8>* letters) {
     Node* body = g.term;
-    for (int i = 0; i < g.arity; ++i, body = pair_right(body)) letters->push_back(core_letter(pair_right(pair_left(body))));
+    for (int i = 0; i < g.arity; ++i, body = pair_right(body))
+        letters->push_back(core_letter(pair_right(pair_left(body))));
     return body;
 }
 

@@ -811,7 +811,8 @@ const Node* unfolded_call(Run& run, const Spine& s, const Function& g, int depth
         if (letters[i] == 0 || (!syntactic_value(s.args[i]) &&
                                 !(truth_term(run, s.args[i], depth + 1) && settled_term(run, s.args[i], depth + 1))))
             return nullptr;
-    Node* put = core_keep(run, instantiate(noderef_wrap(const_cast<Node*>(body)), letters, s.args, g.arity, run.scratch));
+    NodeRef term = noderef_wrap(const_cast<Node*>(body));
+    Node* put = core_keep(run, instantiate(std::move(term), letters, s.args, g.arity, run.scratch));
     return core_apply(run, put, s.args + g.arity, s.n - g.arity);
 }
 

@@ -20,16 +20,16 @@
 // a pair or function gives applied to K or H beside calls of the loop,
 // checks of texts by | and & chains beside recursions that are no tail
 // calls, lazy combinators saturated in the text around lambdas and closed
-// values, terms of every
-// combinator of the prelude in every role, arrays and texts held twice and
-// changed through one holder, values written in place or copied by their
-// count through every kind of holder, addresses inside texts written
-// through and compared, data applied as a function, builtins of every
-// family called with arguments of every kind, loops over a size and chains of partial
-// applications built a level a step), varied at random; those about errno
-// and deep recursion carry a comment piece that asks run_diff to run them
-// also under address-space limits, and the loops and chains end on a line
-// size\N at which run_diff compares the engines' costs as the size grows.
+// values, terms of every combinator of the prelude in every role, arrays
+// and texts held twice and changed through one holder, values written in
+// place or copied by their count through every kind of holder, addresses
+// inside texts written through and compared, data applied as a function,
+// builtins of every family called with arguments of every kind, loops over
+// a size and chains of partial applications built a level a step), varied
+// at random; those about errno and deep recursion carry a comment piece
+// that asks run_diff to run them also under address-space limits, and the
+// loops and chains end on a line size\N at which run_diff compares the
+// engines' costs as the size grows.
 // The values most programs show are also probed for identity: made twice by
 // one piece of code and compared with same and diff. Every recursion is
 // bounded, so each program ends quickly. With SHAPE (a name from SHAPES
@@ -1953,7 +1953,8 @@ std::string shape_chains(Random& rnd) {
     static const char* const TEXTS[] = {"(lisp (i*37))", "((lisp i)+[-]+(lisp (i*7)))", "((lisp (i%10))+[ab])",
                                         "(lisp (i*i*1001))"};
     std::string chain = rnd.pick(TESTS);
-    for (int i = 1 + rnd.below(3); i > 0; i--) chain = "(" + chain + ")" + (rnd.chance(50) ? "|" : "&") + rnd.pick(TESTS);
+    for (int i = 1 + rnd.below(3); i > 0; i--)
+        chain = "(" + chain + ")" + (rnd.chance(50) ? "|" : "&") + rnd.pick(TESTS);
     std::string check = rnd.pick(CHECKS);
     check.replace(check.find("$C"), 2, chain);
     std::string defs = "go\\i\\acc\\(i=size)?acc?(go (i+1) (acc+(use " + std::string(rnd.pick(TEXTS)) + "))),\n";
