@@ -538,8 +538,9 @@ u64 core_text_size();
 //
 // whole is the one node the term now stands for, when a rewrite left no
 // argument outside it: the term itself if nothing was rewritten, else what
-// the last contraction gave back (a lambda, a let, the program's own closed
-// value), for the caller to read again as a term of its own; null when
+// the contraction that left no argument outside gave back (a lambda, a let,
+// the program's own closed value, a term of the text), where the rewrites
+// stop, for the caller to read again as a term of its own; null when
 // arguments remain, or when the rewrites stopped at their bound.
 struct Spine {
     Node* head;
@@ -660,6 +661,14 @@ Function& compile_global(Run& run, Node* definition, Node* name);
 // The OVER function of global g given extra values more than it binds, made
 // on first meeting; null when no letters are left to name them.
 Function* compile_over(Run& run, Function& g, int extra);
+
+// The block of global g's body applied to the m terms extra (more values
+// than g binds, which its value could take as they are): its parameters
+// g's binders, then the letters the terms name, renamed to letters g's
+// term does not use; *letters the terms' own letters, in that order. One
+// made before with the same body and parameters, else a new one, compiled
+// when first called. Null when no letters are left to name them.
+Function* compile_over_terms(Run& run, Function& g, Node* const* extra, int m, std::vector<u8>* letters);
 
 // The block of a dispatch path: a block made before, at any site, with the
 // same path, parameters and body, else a new one, compiled when first run.
