@@ -99,7 +99,11 @@ NodeRef builtin_rewind(BuiltinCall&& args) {
     BridgeCall call;
     if (!bridge_take(call, args, "I")) return bridge_error();
     if (FILE* stream = stream_arg(call, 0)) {
-        blockio_seek(stream, 0, SEEK_SET);  // the host's rewind, but for a failure seen before the clearing
+        // The host's rewind, but for a loss in its own write-out, which the
+        // program cannot see and which stays recorded; a failure before it
+        // is the program's, cleared first so that the indicator tells.
+        stream_clear(stream);
+        blockio_seek(stream, 0, SEEK_SET);
         std::clearerr(stream);
     }
     return bridge_unit();
@@ -108,7 +112,7 @@ NodeRef builtin_rewind(BuiltinCall&& args) {
 NodeRef builtin_clearerr(BuiltinCall&& args) {
     BridgeCall call;
     if (!bridge_take(call, args, "I")) return bridge_error();
-    if (FILE* stream = stream_arg(call, 0)) std::clearerr(stream);
+    if (FILE* stream = stream_arg(call, 0)) stream_clear(stream);
     return bridge_unit();
 }
 

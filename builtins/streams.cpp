@@ -59,14 +59,23 @@ void stream_forget(FILE* stream) {
     }
 }
 
+// The entry that keeps stream; null for a stream the run does not keep.
+static StreamKept* stream_kept_find(FILE* stream) {
+    for (StreamKept& kept : stream_kept_list())
+        if (kept.stream == stream) return &kept;
+    return nullptr;
+}
+
 void stream_write_failed(FILE* stream) {
     int error = errno;
     if (error == EPIPE || !std::ferror(stream)) return;
-    for (StreamKept& kept : stream_kept_list()) {
-        if (kept.stream != stream) continue;
-        if (kept.lost == 0) kept.lost = error;
-        return;
-    }
+    StreamKept* kept = stream_kept_find(stream);
+    if (kept && kept->lost == 0) kept->lost = error;
+}
+
+void stream_clear(FILE* stream) {
+    std::clearerr(stream);
+    if (StreamKept* kept = stream_kept_find(stream)) kept->lost = 0;
 }
 
 void stream_read_failed(FILE* stream) {

@@ -30,13 +30,15 @@ const char* stream_text_arg(const BridgeCall& call, int k);
 // ---------------------------------------------------------------------------
 // A write that fails loses its bytes at once, and the flush at the end finds
 // nothing left to fail on; so the run keeps the streams it may write, each
-// with the error of its first write that failed, for the end to report
-// (status_end_flushed). Only the run's thread touches the list while the
-// program runs, as it alone touches the streams.
+// with the error of its first write that failed since the program last
+// cleared the stream's error indicator, for the end to report
+// (status_end_flushed). The indicator alone cannot say it: a failed read
+// sets it too. Only the run's thread touches the list while the program
+// runs, as it alone touches the streams.
 
-// A stream kept, and errno of its first write that failed (0 while none
-// has). A pipe whose reader has gone (EPIPE) loses nothing anyone still
-// wants and never counts.
+// A stream kept, and errno of its first write that failed since the
+// program last cleared the stream (0 while none has). A pipe whose reader
+// has gone (EPIPE) loses nothing anyone still wants and never counts.
 struct StreamKept {
     FILE* stream;
     int lost;
@@ -60,6 +62,11 @@ void stream_forget(FILE* stream);
 // write (not a refused argument), the stream is kept and none is recorded
 // yet. Leaves errno alone.
 void stream_write_failed(FILE* stream);
+
+// clearerr stream, for the program: both indicators cleared, and the loss
+// recorded for the stream forgotten, since the program has seen the failure
+// and handled it.
+void stream_clear(FILE* stream);
 
 // After a read from stream answered failure or the end: a read that follows
 // writes on an update stream writes those out first, and when that fails
@@ -99,7 +106,9 @@ NodeRef builtin_fgetpos(BuiltinCall&& args);
 // fsetpos stream rec: moves to the 8-byte position at rec (from the start),
 // clearing end of file; 0, or -1.
 NodeRef builtin_fsetpos(BuiltinCall&& args);
-// rewind stream: to the start, both indicators cleared; "I".
+// rewind stream: to the start, both indicators cleared; "I". A loss
+// recorded before is forgotten, as by clearerr; one in rewind's own write-out
+// is kept, since the program cannot see it.
 NodeRef builtin_rewind(BuiltinCall&& args);
 // feof stream, ferror stream: 1 when the indicator is set, else 0.
 NodeRef builtin_feof(BuiltinCall&& args);

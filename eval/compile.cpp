@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <bitset>
 #include <cstring>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "arithmetic.h"
 #include "binders.h"
@@ -228,17 +230,26 @@ private:
     uint32_t make_template(const Node* t, const Scope& scope, u8 value = 0) {
         Template tpl;
         tpl.term = const_cast<Node*>(t);
-        uint32_t free = free_letters(t);
+        template_letters(&tpl, free_letters(t), scope, value);
+        if (core_made(run_, t)) fresh_points(tpl, value);
+        return add_template(std::move(tpl));
+    }
+
+    // The letters of free in a template, each with its local's slot (the
+    // letter value, if given, with none).
+    static void template_letters(Template* tpl, uint32_t free, const Scope& scope, u8 value) {
         for (int i = 0; i < 26; ++i)
             if (free & (uint32_t(1) << i)) {
                 bool given = value == u8('a' + i);
                 if (scope.slot[i] < 0 && !given) throw CannotCompile{};
-                tpl.letters.push_back(u8('a' + i));
-                tpl.slots.push_back(given ? NO_SLOT : uint32_t(scope.slot[i]));
+                tpl->letters.push_back(u8('a' + i));
+                tpl->slots.push_back(given ? NO_SLOT : uint32_t(scope.slot[i]));
             }
-        if (core_made(run_, t)) fresh_points(tpl, value);
-        run_.templates.push_back(std::move(tpl));
-        return uint32_t(run_.templates.size() - 1);
+    }
+
+    uint32_t add_template(Template tpl) {
+        code_.templates.push_back(std::move(tpl));
+        return uint32_t(code_.templates.size() - 1);
     }
 
     // The closed subterms the compiler made in a template's term, each put
@@ -307,8 +318,11 @@ private:
     uint32_t exit_stub(const Slots& before, const Slots& live, bool tail, std::vector<uint32_t>* jumps) {
         uint32_t at = here();
         if (tail) {
-            emit(Instr(Op::RETURN));
-            return at;
+            // Every path in tail position returns the same way: one RETURN
+            // serves them all (a long chain of choices has one, not one
+            // each).
+            if (exit_return_ == NO_SLOT) exit_return_ = emit(Instr(Op::RETURN));
+            return exit_return_;
         }
         Slots dead = before & ~live;
         for (uint32_t i = 0; i < code_.locals; ++i)
@@ -395,12 +409,86 @@ private:
     // block of its own, compiled when first called with a depth and a size
     // of its own. A table of two thousand elements, a sum of a thousand
     // terms or a main of thousands of statements is so a chain of blocks.
+    // Where arms of choices meet one term, it compiles once: in tail
+    // position, a term compiled in tail position before with the same
+    // locals held, the same live ones and in the same slots is a jump to
+    // that code; elsewhere, an argument both arms of a choice compute
+    // (share_between_arms) is a call of its block.
     void expression(const Node* t, const Scope& scope, const Slots& live, bool tail) {
         ++depth_;
         release_except(needs(t, scope) | live);
-        if (cut_here(t)) term_block(t, scope, live, tail);
-        else form(t, scope, live, tail);
+        if (tail && join_to(t, scope, live)) {
+        } else if (cut_here(t) || (!tail && shared_.count(t) != 0)) {
+            term_block(t, scope, live, tail);
+        } else {
+            if (tail && !node_is_leaf(t)) joins_.emplace(t, Join{here(), held_, live, scope});
+            form(t, scope, live, tail);
+        }
         --depth_;
+    }
+
+    // The code of a term in tail position: where it starts, and the locals
+    // held, the live ones and the slots it was compiled with.
+    struct Join {
+        uint32_t pc;
+        Slots held, live;
+        Scope scope;
+    };
+
+    // A jump to t's code compiled before in tail position with what t
+    // reads where it is now; false, nothing emitted, when there is none.
+    bool join_to(const Node* t, const Scope& scope, const Slots& live) {
+        uint32_t free = free_letters(t);
+        for (auto [at, end] = joins_.equal_range(t); at != end; ++at) {
+            const Join& j = at->second;
+            if (j.held != held_ || j.live != live) continue;
+            bool same = true;
+            for (int i = 0; i < 26 && same; ++i)
+                same = !(free & (uint32_t(1) << i)) || j.scope.slot[i] == scope.slot[i];
+            if (!same) continue;
+            emit(Instr(Op::JUMP, 0, j.pc));
+            held_ = Slots();
+            return true;
+        }
+        return false;
+    }
+
+    // The arguments after a choice's two arms go with each arm: each of
+    // them that both arms may compile and that is no small term is a block
+    // of its own, which both call where it is not in tail position, so
+    // that choices nested in such arguments compile once each rather than
+    // once for every path that reaches them (in tail position, the arms
+    // join).
+    void share_between_arms(const Node* first, const Node* second, Node* const* rest, int n) {
+        for (int i = 0; i < n; ++i)
+            if (!small_term(rest[i]) && std::bitset<26>(free_letters(rest[i])).count() <= size_t(MAX_ARGS) &&
+                reaches(first, rest[i]) && reaches(second, rest[i]))
+                shared_.insert(rest[i]);
+    }
+
+    // Whether compiling t may compile x, one of the terms it was made of:
+    // x stands in t's core form, or heads it with the arguments after it
+    // (read to a bound; past it, it may).
+    bool reaches(const Node* t, const Node* x) {
+        Spine s, sx;
+        if (!core_spine(run_, t, &s) || !core_spine(run_, x, &sx)) return true;
+        if (sx.head == s.head && sx.n <= s.n && std::equal(sx.args, sx.args + sx.n, s.args)) return true;
+        std::vector<const Node*> pending;
+        if (s.whole != nullptr && s.whole != t) {
+            pending.push_back(s.whole);
+        } else {
+            pending.push_back(s.head);
+            pending.insert(pending.end(), s.args, s.args + s.n);
+        }
+        for (int budget = 4096; !pending.empty(); --budget) {
+            const Node* n = pending.back();
+            pending.pop_back();
+            if (n == x || budget == 0) return true;
+            if (node_is_leaf(n) || node_tag(n) == TAG_DATA) continue;
+            pending.push_back(pair_left(n));
+            pending.push_back(pair_right(n));
+        }
+        return false;
     }
 
     // Whether t goes to a block of its own: a term that is no leaf (a leaf
@@ -552,8 +640,7 @@ private:
             tpl.letters.push_back(x);
             tpl.slots.push_back(at != held.end() ? STACK_SLOT | uint32_t(at - held.begin()) : uint32_t(scope.slot[i]));
         }
-        run_.templates.push_back(std::move(tpl));
-        Instr in(Op::CLOSURE, uint32_t(run_.templates.size() - 1), 0, uint32_t(parts.size()));
+        Instr in(Op::CLOSURE, add_template(std::move(tpl)), 0, uint32_t(parts.size()));
         in.function = &shape_of_site(run_, lambda);
         emit(in);
         release_except(live | (held_ & ~needs(t, scope)));
@@ -743,10 +830,11 @@ private:
         Function& g = compile_global(run_, d->node, h);
         bool in_place = (tiny_body(d->node) || placed_in_caller(g, n > arity)) && inline_depth() < MAX_INLINE_DEPTH;
         if (n == arity && !in_place) return call(g, s.args, n, scope, live, tail);
-        if (in_place || !core_settled(run_, g)) {
-            if (Function* over = in_place ? nullptr : over_function(g, s.args + arity, n - int(arity)))
+        if (in_place) return inline_call(t, d->node, s, scope, live, tail);
+        if (!core_settled(run_, g)) {
+            if (Function* over = over_function(g, s.args + arity, n - int(arity)))
                 return call(*over, s.args, n, scope, live, tail);
-            return inline_call(t, d->node, s, scope, live, tail);
+            return over_terms_call(t, g, s, scope, live, tail);
         }
         call(g, s.args, int(arity), scope, live | needs(s.args + arity, n - int(arity), scope), false);
         dispatch(s.args + arity, n - int(arity), scope, live, tail);
@@ -763,6 +851,26 @@ private:
         for (int i = 0; i < m; ++i)
             if (!atom(extra[i])) return nullptr;
         return compile_over(run_, g, m);
+    }
+
+    // A global function given more arguments than it binds, some of them
+    // no atoms, whose value those could change: the block of its body
+    // applied to them (compile_over_terms). Its own arguments are evaluated
+    // and handed over, as the machine evaluates them before it contracts;
+    // the ones after it stay terms, whose letters' values go with them.
+    // The block is found by what it computes, so a recursion inside it that
+    // passes the same terms on calls it again: its code is had once, not
+    // placed again at every level of every path.
+    void over_terms_call(const Node* t, Function& g, const Spine& s, const Scope& scope, const Slots& live,
+                         bool tail) {
+        std::vector<u8> letters;
+        Function* block = compile_over_terms(run_, g, s.args + g.arity, s.n - g.arity, &letters);
+        if (block == nullptr || g.arity + int(letters.size()) > MAX_ARGS) return generic(t, scope, live, tail);
+        Node* args[MAX_ARGS];
+        int n = 0;
+        for (; n < g.arity; ++n) args[n] = s.args[n];
+        for (u8 x : letters) args[n++] = core_letter_leaf(run_, x);
+        call(*block, args, n, scope, live, tail);
     }
 
     // Bodies placed inline on the way to the code being compiled.
@@ -785,14 +893,17 @@ private:
     // no call and no truth made. A recursion is called: placed, it would be
     // placed again at every level to the depth bound.
     bool placed_in_caller(Function& g, bool choosing) {
-        if (!small_body(g)) return false;
+        if (!small_term(g.term)) return false;
         int calls = function_calls(g);
         return calls == 0 && (!choosing || core_truthy(run_, g));
     }
 
-    static bool small_body(const Function& g) {
-        constexpr size_t SMALL = 48;  // nodes, a shared one counted at each place
-        std::vector<const Node*> pending{g.term};
+    // Whether t has at most SMALL nodes, a shared one counted at each place:
+    // its code, and all the code its choices may place again, is a few
+    // instructions.
+    static bool small_term(const Node* term) {
+        constexpr size_t SMALL = 48;
+        std::vector<const Node*> pending{term};
         size_t size = 0;
         while (!pending.empty() && size <= SMALL) {
             const Node* t = pending.back();
@@ -876,7 +987,7 @@ private:
                 args[n++] = core_letter_leaf(run_, x);
             }
         if (n > MAX_ARGS) return generic(t, scope, live, tail);
-        call(compile_term_block(run_, const_cast<Node*>(t), letters), args, n, scope, live, tail);
+        call(compile_term_block(run_, const_cast<Node*>(t), letters, f_.once), args, n, scope, live, tail);
     }
 
     // The arguments in order, each value pushed. A later argument that only
@@ -1272,16 +1383,32 @@ private:
             in.y.source = Source::NUMBER;
             in.y.number = 0;
         }
-        // The value applied to the arms: the template of (v a b c ...), v a
-        // letter free in none of them.
-        u8 v = core_free_letter(free_letters_of(after, m));
-        if (v == 0) throw CannotCompile{};
-        in.c = make_template(core_apply(run_, core_letter_leaf(run_, v), after, m), scope, v);
+        in.c = arms_template(after, m, scope);
         if (local_and_number(in)) in.op = Op::BRANCH_LN;
         uint32_t test = emit(in);
         const Node *first = nullptr, *second = nullptr;
         truth_arms(run_, s, k, &first, &second);
+        share_between_arms(first, second, after + 2, m - 2);
         two_arms(test, first, second, scope, live, tail);
+    }
+
+    // The template of a value given applied to the m arms after (a b c ...):
+    // with no made subterm in them (most choices: those of the text), the
+    // arms themselves; else the term (v a b c ...), v a letter free in none
+    // of them.
+    uint32_t arms_template(Node* const* after, int m, const Scope& scope) {
+        bool own = true;  // a term of the program's own holds no made node
+        for (int i = 0; i < m; ++i) own = own && !core_made(run_, after[i]);
+        if (own) {
+            Template tpl;
+            tpl.term = nullptr;
+            tpl.arms.assign(after, after + m);
+            template_letters(&tpl, free_letters_of(after, m), scope, 0);
+            return add_template(std::move(tpl));
+        }
+        u8 v = core_free_letter(free_letters_of(after, m));
+        if (v == 0) throw CannotCompile{};
+        return make_template(core_apply(run_, core_letter_leaf(run_, v), after, m), scope, v);
     }
 
     // The arms after the test instruction at test: first, and second where
@@ -1589,6 +1716,7 @@ private:
         }
         const Node* z = rest_n == 0 ? s.args[1] : core_apply(run_, s.args[1], rest, rest_n);
         const Node* e = s.args[2];
+        if (rest_n > 0) share_between_arms(z, core_apply(run_, s.args[2], rest, rest_n), rest, rest_n);
         // A cell taken apart at once, h t{l K}c: the test binds h and t.
         PatternParts parts;
         u8 l = core_letter(l_term);
@@ -1673,14 +1801,17 @@ private:
         if (head_from != NO_SLOT) held_.reset(site.head_slot);
         else end_binding(site.head_slot);
         if (n >= 2 && run_.prelude.truth) {
+            const Node* second = arm_term(args[1], args + 2, n - 2);
             if (k_arm == NO_SLOT) {
+                const Node* first = arm_term(args[0], args + 2, n - 2);
+                share_between_arms(first, second, args + 2, n - 2);
                 site.k_arm = here();
-                after |= arm(args[0], args + 2, n - 2, scope, live, tail, before, &jumps);
+                after |= arm(first, scope, live, tail, before, &jumps);
             } else {
                 site.k_arm = k_arm;  // an arm compiled already, joining where this one joins
             }
             site.h_arm = here();
-            after |= arm(args[1], args + 2, n - 2, scope, live, tail, before, &jumps);
+            after |= arm(second, scope, live, tail, before, &jumps);
         }
         site.end = here();
         patch_jumps(jumps, site.end);
@@ -1714,10 +1845,8 @@ private:
     }
 
     // An arm given the arguments after the choice's two.
-    Slots arm(Node* first, Node* const* rest, int rest_n, const Scope& scope, const Slots& live, bool tail,
-              const Slots& before, std::vector<uint32_t>* jumps) {
-        const Node* t = rest_n == 0 ? first : core_apply(run_, first, rest, rest_n);
-        return arm(t, scope, live, tail, before, jumps);
+    const Node* arm_term(Node* first, Node* const* rest, int rest_n) {
+        return rest_n == 0 ? first : core_apply(run_, first, rest, rest_n);
     }
 
     Run& run_;
@@ -1729,6 +1858,9 @@ private:
     int depth_ = 0;    // expressions being compiled, one inside the other
     const Node* into_term_ = nullptr;  // the argument being compiled for a spine, whose value goes into it
     int inlined_ = 0;  // bodies of global functions being compiled in place
+    uint32_t exit_return_ = NO_SLOT;  // the RETURN of the machine's paths in tail position
+    std::unordered_set<const Node*> shared_;  // see share_between_arms
+    std::unordered_multimap<const Node*, Join> joins_;  // see join_to
 };
 
 // count letters in none of mask, lowest first, into out; false when there
@@ -1863,20 +1995,29 @@ bool compile_function(Run& run, Function& f) {
         run.bounded = true;
         return false;
     }
-    size_t templates = run.templates.size();
     try {
         Compiler(run, f).compile();
     } catch (const CannotCompile&) {
         f.code = Code();
-        run.templates.resize(templates);
         return false;
     }
     form_switches(f.code);
     mark_quiet(f.code.instrs);
     mark_refolds(f.code.instrs);
+    // The code stays as long as the run or its frame: no room to grow.
+    f.code.instrs.shrink_to_fit();
+    f.code.templates.shrink_to_fit();
+    f.code.once = f.once ? &f : nullptr;
     f.compiled = true;
     run.code_size += f.code.instrs.size();
+    ++run.compiled;
     return true;
+}
+
+void compile_let_go(Function& f) {
+    f.code = Code();
+    f.tried = false;
+    f.compiled = false;
 }
 
 Function& compile_global(Run& run, Node* definition, Node* name) {
@@ -1893,6 +2034,19 @@ Function& compile_global(Run& run, Node* definition, Node* name) {
     return *g;
 }
 
+namespace {
+
+// The letters of global g's binders, in order, appended to letters; returns
+// the body under them.
+Node* binder_letters(const Function& g, std::vector<u8>* letters) {
+    Node* body = g.term;
+    for (int i = 0; i < g.arity; ++i, body = pair_right(body))
+        letters->push_back(core_letter(pair_right(pair_left(body))));
+    return body;
+}
+
+}  // namespace
+
 Function* compile_over(Run& run, Function& g, int extra) {
     for (auto& entry : g.over)
         if (entry.first == extra) return entry.second;
@@ -1901,20 +2055,75 @@ Function* compile_over(Run& run, Function& g, int extra) {
     Function f;
     f.kind = FunctionKind::OVER;
     f.name = g.name;
-    const Node* body = g.term;
-    for (int i = 0; i < g.arity; ++i, body = pair_right(body))
-        f.param_letters.push_back(core_letter(pair_right(pair_left(body))));
+    Node* body = binder_letters(g, &f.param_letters);
     Node* values[MAX_ARGS];
     for (int i = 0; i < extra; ++i) {
         f.param_letters.push_back(fresh[i]);
         values[i] = core_letter_leaf(run, fresh[i]);
     }
-    f.term = core_apply(run, const_cast<Node*>(body), values, extra);
+    f.term = core_apply(run, body, values, extra);
     f.arity = int(f.param_letters.size());
     run.functions.push_back(std::move(f));
     Function* over = &run.functions.back();
     g.over.emplace_back(extra, over);
     return over;
+}
+
+namespace {
+
+// The letters that a binder anywhere in t binds.
+uint32_t bound_letters(const Node* t) {
+    uint32_t bound = 0;
+    std::vector<const Node*> pending{t};
+    while (!pending.empty()) {
+        const Node* n = pending.back();
+        pending.pop_back();
+        if (node_is_leaf(n) || node_tag(n) == TAG_DATA) continue;
+        char kind = node_binder_kind(n);
+        if (kind == 'u') bound |= letters_in(pair_right(pair_left(n)));
+        else if (kind == 'i') bound |= letters_in(pair_right(pair_left(pair_left(n))));
+        pending.push_back(pair_left(n));
+        pending.push_back(pair_right(n));
+    }
+    return bound;
+}
+
+}  // namespace
+
+Function* compile_over_terms(Run& run, Function& g, Node* const* extra, int m, std::vector<u8>* letters) {
+    // The terms' free letters, lowest first, each renamed to the lowest
+    // letter that g's term names nowhere and no binder of the terms takes:
+    // the same terms passed on inside the block are renamed to themselves.
+    uint32_t free = 0, bound = 0;
+    for (int i = 0; i < m; ++i) {
+        free |= free_letters(extra[i]);
+        bound |= bound_letters(extra[i]);
+    }
+    uint32_t taken = letters_in(g.term) | bound;
+    u8 from[26], to[26];
+    int k = 0;
+    bool renamed = false;
+    for (u8 x = 'a'; x <= 'z'; ++x) {
+        if (!(free & bit(x))) continue;
+        u8 y = core_free_letter(taken);
+        if (y == 0) return nullptr;
+        taken |= bit(y);
+        from[k] = x;
+        to[k++] = y;
+        renamed = renamed || x != y;
+    }
+    Node* terms[MAX_ARGS];
+    Node* leaves[26];
+    for (int i = 0; renamed && i < k; ++i) leaves[i] = core_letter_leaf(run, to[i]);
+    for (int i = 0; i < m; ++i) {
+        terms[i] = extra[i];
+        if (renamed) terms[i] = core_keep(run, instantiate(noderef_wrap(extra[i]), from, leaves, k, run.scratch));
+    }
+    std::vector<u8> params;
+    Node* body = binder_letters(g, &params);
+    params.insert(params.end(), to, to + k);
+    letters->assign(from, from + k);
+    return &compile_term_block(run, core_apply(run, body, terms, m), params);
 }
 
 namespace {
@@ -2106,7 +2315,7 @@ Function& compile_block(Run& run, DispatchSite& site, const BlockKey& key) {
     return *block;
 }
 
-Function& compile_term_block(Run& run, Node* t, const std::vector<u8>& letters) {
+Function& compile_term_block(Run& run, Node* t, const std::vector<u8>& letters, bool once) {
     Function f;
     f.kind = FunctionKind::BLOCK;
     f.key = BlockKey{BlockPath::TERM};
@@ -2114,7 +2323,12 @@ Function& compile_term_block(Run& run, Node* t, const std::vector<u8>& letters) 
     f.param_letters = letters;
     f.arity = int(letters.size());
     u64 hash = block_hash(run, f);
-    if (Function* before = block_made_before(run, f, hash)) return *before;
+    if (Function* before = block_made_before(run, f, hash)) {
+        before->once = false;
+        before->code.once = nullptr;
+        return *before;
+    }
+    f.once = once;
     run.functions.push_back(std::move(f));
     Function* block = &run.functions.back();
     run.blocks[hash].push_back(block);

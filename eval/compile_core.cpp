@@ -7,8 +7,10 @@
 
 #include "access.h"
 #include "binders.h"
+#include "charclass.h"
 #include "comparisons.h"
 #include "compiled.h"
+#include "ends.h"
 #include "stack.h"
 #include "tables.h"
 #include "tag.h"
@@ -312,6 +314,15 @@ Node* constant_value(const Node* head) {
     return v;
 }
 
+// A contraction's result, kept: one of its k arguments as it is (I x, K x
+// y), held where they are held already, takes no place among the run's terms
+// (a choice written with an operator bound to I is two such contractions).
+Node* kept_contraction(Run& run, NodeRef result, Node* const* args, int k) {
+    for (int i = 0; i < k; ++i)
+        if (result.node == args[i]) return args[i];
+    return core_keep(run, std::move(result));
+}
+
 }  // namespace
 
 int core_lazy_definition(const Node* head, u8* letters, const Node** body) {
@@ -356,12 +367,16 @@ bool core_spine(Run& run, const Node* t, Spine* out, bool list_tests) {
         // one test.
         if (k == 0 || out->n < k || (list_tests && core_leaf_is(h, 'L') && out->n >= 3 && run.prelude.empty))
             return true;
-        Node* contracted =
-            core_keep(run, instantiate(noderef_wrap(const_cast<Node*>(body)), letters, out->args, k, run.scratch));
+        Node* contracted = kept_contraction(
+            run, instantiate(noderef_wrap(const_cast<Node*>(body)), letters, out->args, k, run.scratch), out->args, k);
         Spine next;
         if (!collect_spine(contracted, &next, out->args + k, out->n - k)) return true;
         next.whole = out->n == k ? contracted : nullptr;
         *out = next;
+        // A contraction that left no argument outside gave back a term of
+        // its own: the caller reads it as one, a node that other places may
+        // hold too (a choice's arm, met again in the other arm).
+        if (out->whole != nullptr) return true;
     }
     out->whole = nullptr;  // still rewriting: read no further
     return true;
@@ -398,8 +413,11 @@ Node* core_apply(Run& run, Node* head, Node* const* args, int n) {
 }
 
 void truth_arms(Run& run, const Spine& s, int k, const Node** first, const Node** second) {
-    *first = core_apply(run, s.args[k], s.args + k + 2, s.n - k - 2);
-    *second = core_apply(run, s.args[k + 1], s.args + k + 2, s.n - k - 2);
+    int rest = s.n - k - 2;
+    // Arms with nothing after them are the spine's own arguments: no term
+    // to make or keep, for each of the thousands of choices a long body has.
+    *first = rest == 0 ? s.args[k] : core_apply(run, s.args[k], s.args + k + 2, rest);
+    *second = rest == 0 ? s.args[k + 1] : core_apply(run, s.args[k + 1], s.args + k + 2, rest);
 }
 
 Node* core_letter_leaf(Run& run, u8 c) {
@@ -718,9 +736,19 @@ bool syntactic_value(const Node* t) {
     return node_free_mask(t) == 0 && node_is_value(const_cast<Node*>(t));
 }
 
-bool is_comparison_builtin(const BuiltinEntry* b) {
-    return b != nullptr && b->arity == 2 &&
-           (b->fn == builtin_less || b->fn == builtin_gteq || b->fn == builtin_same || b->fn == builtin_diff);
+// Whether builtin b answers a truth whatever it is given, or Z (which
+// swallows the arms as the machine's Z does): the comparisons, the empty
+// test of data texts and the character class tests.
+bool answers_truth(const BuiltinEntry* b) {
+    static const BuiltinFn TRUTHS[] = {
+        builtin_less,    builtin_gteq,    builtin_same,    builtin_diff,    builtin_leaf,    builtin_isalnum,
+        builtin_isalpha, builtin_isascii, builtin_isblank, builtin_isdigit, builtin_isgraph, builtin_islower,
+        builtin_isprint, builtin_ispunct, builtin_isspace, builtin_isupper,
+    };
+    if (b == nullptr) return false;
+    for (BuiltinFn fn : TRUTHS)
+        if (b->fn == fn) return true;
+    return false;
 }
 
 // The body of a function after its leading binders.
@@ -754,13 +782,55 @@ bool chooses(Run& run, const Spine& s, int* k) {
     }
     if (!run.prelude.truth || !node_is_leaf(s.head)) return false;
     if (const BuiltinEntry* b = core_name_of(run, s.head).builtin) {
-        *k = 2;
-        return is_comparison_builtin(b) && s.n >= 4;
+        *k = int(b->arity);
+        return answers_truth(b) && s.n >= *k + 2;
     }
     Function* g = global_head(run, s);
     if (g == nullptr || s.n < g->arity + 2) return false;
     *k = g->arity;
     return core_truthy(run, *g);
+}
+
+// Whether a function's body is read in place of its calls: at most a few
+// nodes, naming no global function (a test such as !, whose value is a
+// truth when its argument's is), so that reading it ends.
+bool unfolds(Run& run, const Node* body) {
+    constexpr int SMALL = 48;
+    std::vector<const Node*> pending{body};
+    for (int size = 0; !pending.empty(); ++size) {
+        const Node* n = pending.back();
+        pending.pop_back();
+        if (size > SMALL) return false;
+        if (node_tag(n) == TAG_DATA) continue;
+        if (node_is_leaf(n)) {
+            if (!core_lazy_leaf(n) && !core_leaf_is(n, '\\') && !core_leaf_is(n, '{') &&
+                compile_global_of_leaf(run, n) != nullptr)
+                return false;
+            continue;
+        }
+        pending.push_back(pair_left(n));
+        pending.push_back(pair_right(n));
+    }
+    return true;
+}
+
+// A call of global function g given at least the values it binds, as the
+// machine contracts it: g's body with the arguments put in, applied to the
+// rest, when the analyses may read that term in place of the call: g
+// unfolds, and each argument is a letter or a value, or a truth whose term
+// gives what its value gives. Null otherwise.
+const Node* unfolded_call(Run& run, const Spine& s, const Function& g, int depth) {
+    u8 letters[MAX_ARGS];
+    const Node* body = g.term;
+    for (int i = 0; i < g.arity; ++i, body = pair_right(body)) letters[i] = core_letter(pair_right(pair_left(body)));
+    if (s.n < g.arity || !unfolds(run, body)) return nullptr;
+    for (int i = 0; i < g.arity; ++i)
+        if (letters[i] == 0 || (!syntactic_value(s.args[i]) &&
+                                !(truth_term(run, s.args[i], depth + 1) && settled_term(run, s.args[i], depth + 1))))
+            return nullptr;
+    NodeRef term = noderef_wrap(const_cast<Node*>(body));
+    Node* put = core_keep(run, instantiate(std::move(term), letters, s.args, g.arity, run.scratch));
+    return core_apply(run, put, s.args + g.arity, s.n - g.arity);
 }
 
 bool settled_spine(Run& run, const Spine& s, int depth) {
@@ -792,9 +862,9 @@ bool settled_spine(Run& run, const Spine& s, int depth) {
     }
     Function* g = global_head(run, s);
     if (g == nullptr) return false;
-    if (n < g->arity) return true;
-    if (n > g->arity) return false;
-    return core_settled(run, *g);
+    if (n < g->arity || (n == g->arity && core_settled(run, *g))) return true;
+    const Node* u = unfolded_call(run, s, *g, depth);
+    return u != nullptr && settled_term(run, u, depth + 1);
 }
 
 bool settled_term(Run& run, const Node* t, int depth) {
@@ -828,9 +898,12 @@ bool truth_term(Run& run, const Node* t, int depth) {
         truth_arms(run, s, k, &first, &second);
         return truth_term(run, first, depth + 1) && truth_term(run, second, depth + 1);
     }
-    if (const BuiltinEntry* b = core_name_of(run, s.head).builtin) return is_comparison_builtin(b) && s.n == 2;
+    if (const BuiltinEntry* b = core_name_of(run, s.head).builtin) return answers_truth(b) && s.n == int(b->arity);
     Function* g = global_head(run, s);
-    return g != nullptr && s.n == g->arity && core_truthy(run, *g);
+    if (g == nullptr) return false;
+    if (s.n == g->arity && core_truthy(run, *g)) return true;
+    const Node* u = unfolded_call(run, s, *g, depth);
+    return u != nullptr && truth_term(run, u, depth + 1);
 }
 
 constexpr size_t FIXED_POINT_STACK_RESERVE = size_t(256) << 10;

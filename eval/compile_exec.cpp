@@ -531,6 +531,7 @@ public:
     ~Executor() {
         node_heap_reclaim_set(reclaim_was_);
         for (size_t i = 0; i < values_.size(); ++i) value_release(values_[i]);
+        stack_held(chain_held_, 0);
     }
 
     // The value of f on the arguments (taken over).
@@ -658,12 +659,14 @@ private:
         return !aborted;
     }
 
+    // Template i of the code of the frame on top.
+    const Template& template_of(uint32_t i) { return frames_.back().code->templates[i]; }
+
     // The template's term with the locals' values, and the value given for
-    // its letter without a slot.
-    [[gnu::noinline]] NodeRef instantiate_template(uint32_t index, uint32_t base, Value given = UNSET_LOCAL) {
-        const Template& tpl = run_.templates[index];
+    // its letter without a slot, or applied to its arms.
+    [[gnu::noinline]] NodeRef instantiate_template(const Template& tpl, uint32_t base, Value given = UNSET_LOCAL) {
         int k = int(tpl.letters.size());
-        if (k == 0) return noderef_wrap(tpl.term);
+        if (k == 0 && tpl.arms.empty()) return noderef_wrap(tpl.term);
         Node* args[26];
         TermBoxes boxes(run_, false);
         for (int i = 0; i < k; ++i) {
@@ -673,8 +676,20 @@ private:
             else
                 args[i] = boxes.box(value_copy(checked(s == NO_SLOT ? given : values_[base + s])));
         }
-        NodeRef r = instantiate(noderef_wrap(tpl.term), tpl.letters.data(), args, k, run_.scratch);
+        NodeRef r = tpl.arms.empty() ? instantiate(noderef_wrap(tpl.term), tpl.letters.data(), args, k, run_.scratch)
+                                     : applied_to_arms(tpl, boxes.box(value_copy(given)), args);
         for (int i = 0; i < k; ++i) node_release(args[i]);
+        return r;
+    }
+
+    // The value v (taken over) applied to the template's arms, each with
+    // the values args for its letters: the term instantiation makes of
+    // (v a b ...), the letter v replaced.
+    NodeRef applied_to_arms(const Template& tpl, Node* v, Node* const* args) {
+        NodeRef r(v);
+        int k = int(tpl.letters.size());
+        for (Node* arm : tpl.arms)
+            r = node_make_tagged_app(std::move(r), instantiate(noderef_wrap(arm), tpl.letters.data(), args, k, run_.scratch));
         return r;
     }
 
@@ -718,7 +733,7 @@ private:
         int truth = truth_of(value_of_node(t.node));
         if (truth >= 0) return truth;
         // Neither truth: the value is applied to both arms.
-        NodeRef term = instantiate_template(in.c, base, value_of_node(t.node));
+        NodeRef term = instantiate_template(template_of(in.c), base, value_of_node(t.node));
         t = nullptr;
         return push_reduced_by_design(std::move(term), final) ? BRANCH_APPLIED : BRANCH_STOPPED;
     }
@@ -980,6 +995,7 @@ private:
         for (uint32_t i = old; i < first; ++i) value_release(values_[i]);
         for (uint32_t i = 0; i < n; ++i) values_[old + i] = values_[first + i];
         values_.resize(old + n);
+        if (frame.code->once != nullptr && frame.code != &code) compile_let_go(*frame.code->once);
         frame.code = &code;
         frame.pc = 0;
     }
@@ -1678,7 +1694,43 @@ private:
         Node* first;
         Node* last;
         bool retag;
+        size_t bytes;  // what its cells count against the bound (chain_charge)
     };
+
+    // Each cell a chain holds open stands for a frame that would wait for
+    // its tail, so it counts against the bound on the run's stacks as that
+    // frame, and at least as the cell and its head hold: a recursion that
+    // builds a list and never ends meets the bound as a recursion that
+    // waits does, with no more memory than the term machine's frames.
+    static constexpr size_t CHAIN_CELL_BYTES = 64;
+    // Cells are counted in the stacks' bytes a step of this many at a time.
+    static constexpr size_t CHAIN_CHARGE_STEP = size_t(1) << 20;
+
+    // Counts one more cell of the top frame's chain; ends the run at the
+    // bound.
+    [[gnu::always_inline]] void chain_charge(ConsChain& chain) {
+        size_t frame = sizeof(Frame) + sizeof(Value) * (values_.size() - frames_.back().base);
+        size_t bytes = std::max(CHAIN_CELL_BYTES, frame);
+        chain.bytes += bytes;
+        chain_bytes_ += bytes;
+        if (chain_bytes_ > chain_held_) chain_hold();
+    }
+
+    // Counts the open chains' bytes, a step ahead, in the run's stacks.
+    [[gnu::noinline]] void chain_hold() {
+        size_t held = stack_growth_granted(chain_held_, chain_bytes_, chain_bytes_ + CHAIN_CHARGE_STEP);
+        stack_held(chain_held_, held);
+        chain_held_ = held;
+    }
+
+    // A chain closed or dropped: its cells no longer count.
+    void chain_discharge(const ConsChain& chain) {
+        chain_bytes_ -= chain.bytes;
+        if (chain_held_ - chain_bytes_ <= 2 * CHAIN_CHARGE_STEP) return;
+        size_t held = chain_bytes_ == 0 ? 0 : chain_bytes_ + CHAIN_CHARGE_STEP;
+        stack_held(chain_held_, held);
+        chain_held_ = held;
+    }
 
     // TAIL_CONS: the cell of the value below the c arguments, as build
     // makes it, then the call in tail position.
@@ -1720,12 +1772,14 @@ private:
             chain_fill(chain.last, cell);
             chain.last = cell;
             chain.retag = chain.retag || retag;
+            chain_charge(chain);
             return;
         }
         Frame top = frames_.back();
         frames_.back() = Frame{&compile_close_cells(run_), 0, top.base};
         frames_.push_back(top);
-        chains_.push_back(ConsChain{frames_.size() - 1, cell, cell, retag});
+        chains_.push_back(ConsChain{frames_.size() - 1, cell, cell, retag, 0});
+        chain_charge(chains_.back());
     }
 
     // The hole of the last cell filled with x (taken over).
@@ -1740,6 +1794,7 @@ private:
     [[gnu::noinline]] Value chain_close(Value v) {
         ConsChain chain = chains_.back();
         chains_.pop_back();
+        chain_discharge(chain);
         Node* x = box_raw(v);  // v's reference moves into the hole
         chain_fill(chain.last, x);
         if (chain.retag || !quiet(x)) chain_retag(chain.first, chain.last);
@@ -1761,6 +1816,7 @@ private:
     // Releases the chains of frames at or above frame (an abort unwinds them).
     void chains_drop(size_t frame) {
         while (!chains_.empty() && chains_.back().frames > frame) {
+            chain_discharge(chains_.back());
             node_release(chains_.back().first);
             chains_.pop_back();
         }
@@ -1924,7 +1980,7 @@ private:
 
     // The whole application handed to the machine.
     Step site_machine(const DispatchSite& site, uint32_t base, Outcome* final) {
-        NodeRef term = instantiate_template(site.whole, base);
+        NodeRef term = instantiate_template(template_of(site.whole), base);
         consume_site(site, base);
         if (!site.tail) frames_.back().pc = site.end;
         return hand_over(std::move(term), site.tail, final);
@@ -1953,6 +2009,7 @@ private:
         uint32_t base = frames_.back().base;
         for (size_t i = base; i < values_.size(); ++i) value_release(values_[i]);
         values_.resize(base);
+        if (Function* once = frames_.back().code->once) compile_let_go(*once);
         frames_.pop_back();
         if (frames_.size() == stop_) {
             *final = Outcome{box(v), false};
@@ -1978,7 +2035,7 @@ private:
     // ---- the loop ---------------------------------------------------------------
 
     [[gnu::noinline]] void make_closure(const Instr& in, uint32_t base) {
-        const Template& tpl = run_.templates[in.a];
+        const Template& tpl = template_of(in.a);
         Closure* c = closure_new(in.function, uint32_t(tpl.slots.size()));
         size_t made = values_.size() - in.c;
         for (size_t i = 0; i < tpl.slots.size(); ++i) {
@@ -2010,7 +2067,7 @@ private:
             Step computed = compute_constant(in, final);
             if (computed != Step::RETURNED) return computed;
         }
-        NodeRef term = instantiate_template(in.a, base);
+        NodeRef term = instantiate_template(template_of(in.a), base);
         bool handed = pending ? push_reduced_by_design(std::move(term), final) : push_reduced(std::move(term), final);
         return handed ? Step::GO_ON : Step::ABORTED;
     }
@@ -2021,7 +2078,7 @@ private:
     // machine to take instead: a body code cannot run, a constant evaluated
     // at each use.
     [[gnu::noinline]] Step compute_constant(const Instr& in, Outcome* final) {
-        Node* name = run_.templates[in.a].term;
+        Node* name = template_of(in.a).term;
         DefsMap& defs = definitions_instance();
         auto entry = defs.find(leaf_node_text(name));
         if (entry == defs.end()) return Step::RETURNED;
@@ -2437,7 +2494,7 @@ private:
                 }
                 pc = instrs + in->imm;
                 if (in->c == NO_SLOT) VORN_NEXT();  // the list is applied by what it is
-                if (!push_reduced_by_design(instantiate_template(in->c, base), &final)) return final;
+                if (!push_reduced_by_design(instantiate_template(code->templates[in->c], base), &final)) return final;
                 VORN_NEXT();
             }
             op_unpair: {
@@ -2470,7 +2527,7 @@ private:
                 VORN_NEXT();
             }
             op_generic:
-                if (!push_reduced(instantiate_template(in->a, base), &final)) return final;
+                if (!push_reduced(instantiate_template(code->templates[in->a], base), &final)) return final;
                 VORN_NEXT();
             op_closure:
                 make_closure(*in, base);
@@ -2587,6 +2644,8 @@ private:
     GrowStack<Frame> frames_;
     std::vector<LeafSlot> leaf_cache_;
     std::vector<ConsChain> chains_;  // by frame, the innermost last
+    size_t chain_bytes_ = 0;  // what the open chains count against the bound
+    size_t chain_held_ = 0;  // what the run's stacks count for them (stack_held)
     size_t stop_ = 0;  // the frames below the innermost execution
     size_t folded_ = 0;  // the frames below it were folded, or had no holes, and wait still
     size_t fold_mark_ = FOLD_DEPTH;  // the stack's size at which frames are folded next
@@ -2612,6 +2671,7 @@ NodeRef compile_evaluate_main(const NodeRef& main, const NodeRef& argument, Comp
         m.term = core_apply(run, main.node, &a, 1);
         m.param_letters = {'a'};
         m.arity = 1;
+        m.once = true;
         run.functions.push_back(std::move(m));
         f = &run.functions.back();
         if (!compile_function(run, *f)) f = nullptr;
@@ -2625,7 +2685,7 @@ NodeRef compile_evaluate_main(const NodeRef& main, const NodeRef& argument, Comp
     NodeRef value = executor.run_function(*f, args);
     counts->handoffs += executor.handoffs;
     counts->by_design += executor.by_design;
-    for (const Function& g : run.functions) counts->blocks += g.compiled;
+    counts->blocks += run.compiled;
     counts->bounded = counts->bounded || run.bounded;
     return value;
 }

@@ -231,10 +231,13 @@ struct Instr {
     uint32_t c = 0;
     i64 imm = 0;
     Node* node = nullptr;  // borrowed
-    const BuiltinEntry* builtin = nullptr;
-    Function* function = nullptr;         // CALL and TAIL_CALL; CLOSURE: the site
-    Closure* closure = nullptr;           // CONST_CLOSURE
-    const NodeRef* definition = nullptr;  // CONSTANT: its entry in the definitions
+    // No instruction needs two of these: one word holds the one it needs.
+    union {
+        const BuiltinEntry* builtin = nullptr;  // BUILTIN, QUICK
+        Function* function;                     // CALL, TAIL_CALL, TAIL_CONS; CLOSURE: the site
+        Closure* closure;                       // CONST_CLOSURE
+        const NodeRef* definition;              // CONSTANT: its entry in the definitions
+    };
     Operand x, y;  // ARITH, BRANCH, QUICK: operands; LISTCASE, UNPAIR: x.slot, y.slot the fields' locals
 };
 
@@ -242,11 +245,15 @@ struct Instr {
 // locals it names, as instantiation would have it. A letter whose slot has
 // FRESH_SLOT set stands for a closed subterm the compiler made, fresh[i] for
 // slot FRESH_SLOT | i: each instantiation puts a new copy of it there.
+// A template with arms (and no term) stands for a value given to the code
+// applied to them (a choice's arms and the arguments after them), each
+// rebuilt with the locals' values: no term is made for it at compile time.
 struct Template {
     Node* term;  // borrowed from a term the run keeps
     std::vector<u8> letters;
     std::vector<uint32_t> slots;
     std::vector<Node*> fresh;  // borrowed from terms the run keeps
+    std::vector<Node*> arms;   // the same
 };
 
 inline constexpr uint32_t FRESH_SLOT = uint32_t(1) << 30;
@@ -264,11 +271,16 @@ struct Switch {
     uint32_t otherwise = 0;         // every other value
 };
 
+// A function's code, with the tables its instructions read by index.
 struct Code {
     std::vector<Instr> instrs;
     std::vector<Switch> switches;
+    std::vector<Template> templates;
     uint32_t params = 0;
     uint32_t locals = 0;
+    // The function whose code this is, when it runs once (Function::once):
+    // its frame, once it ends, lets it go (compile_let_go).
+    Function* once = nullptr;
 };
 
 // A local of the parent that a dispatch hands on to the blocks it calls:
@@ -370,6 +382,12 @@ struct Function {
     int inline_depth = 0;  // bodies placed inline on the way to this code
     bool tried = false;
     bool compiled = false;
+    // Whether the code runs at most once before it could be let go: the
+    // run's main expression, and a block of its own that only such code
+    // calls, from one place (compile_term_block). Its frame, once it ends,
+    // lets the code go (compile_let_go): a body the size of the text,
+    // which runs once, holds its code a block at a time.
+    bool once = false;
     // Whether the code gives what the machine gives for the body under
     // function frames: its value applied to what they hold. Only such code
     // may be called with arguments left over for its value.
@@ -425,7 +443,6 @@ struct Run {
     std::deque<Function> functions;  // frames point into the code of each
     std::deque<DispatchSite> sites;
     std::unordered_map<const Node*, Function*> globals;  // by definition
-    std::vector<Template> templates;
     PreludeMeanings prelude;
     InstanceScratch scratch;
     // Terms the compiler made (core forms, block bodies, skeletons): code
@@ -452,6 +469,7 @@ struct Run {
     u64 code_size = 0;
     u64 code_limit = ~u64(0);
     bool bounded = false;
+    u64 compiled = 0;  // the pieces of code compiled, each time one is
     // The blocks made, by the hash of what they compute (see compile_block).
     std::unordered_map<u64, std::vector<Function*>> blocks;
     Run() = default;
@@ -524,8 +542,9 @@ u64 core_text_size();
 //
 // whole is the one node the term now stands for, when a rewrite left no
 // argument outside it: the term itself if nothing was rewritten, else what
-// the last contraction gave back (a lambda, a let, the program's own closed
-// value), for the caller to read again as a term of its own; null when
+// the contraction that left no argument outside gave back (a lambda, a let,
+// the program's own closed value, a term of the text), where the rewrites
+// stop, for the caller to read again as a term of its own; null when
 // arguments remain, or when the rewrites stopped at their bound.
 struct Spine {
     Node* head;
@@ -647,6 +666,14 @@ Function& compile_global(Run& run, Node* definition, Node* name);
 // on first meeting; null when no letters are left to name them.
 Function* compile_over(Run& run, Function& g, int extra);
 
+// The block of global g's body applied to the m terms extra (more values
+// than g binds, which its value could take as they are): its parameters
+// g's binders, then the letters the terms name, renamed to letters g's
+// term does not use; *letters the terms' own letters, in that order. One
+// made before with the same body and parameters, else a new one, compiled
+// when first called. Null when no letters are left to name them.
+Function* compile_over_terms(Run& run, Function& g, Node* const* extra, int m, std::vector<u8>* letters);
+
 // The block of a dispatch path: a block made before, at any site, with the
 // same path, parameters and body, else a new one, compiled when first run.
 // Past the inline depth bound an INLINE path only finds a block made
@@ -658,7 +685,14 @@ Function& compile_block(Run& run, DispatchSite& site, const BlockKey& key);
 // compiled when first called, its inline depth starting again at 0. Code
 // past the inline depth bound calls it, so that a recursion placed inline
 // runs on as code, the block it is in found again for its next level.
-Function& compile_term_block(Run& run, Node* t, const std::vector<u8>& letters);
+// once: the caller runs once (Function::once) and calls the block from
+// this one place; a block found again is called from two, and is once no
+// more.
+Function& compile_term_block(Run& run, Node* t, const std::vector<u8>& letters, bool once = false);
+
+// Lets the code of a function that runs once go, its frame ended: the
+// function is as if never compiled, and compiles again if called again.
+void compile_let_go(Function& f);
 
 // The block of the body of the lazy combinator named by the one-byte leaf
 // head, its binders its first parameters and extra more after them that

@@ -38,8 +38,8 @@ static const char* status_stream_name(FILE* stream) {
 }
 
 // True when nothing written to kept's stream was lost; false, after the line
-// that names it, when a write failed during the run or in the flush at the
-// end (stream_flush_kept).
+// that names it, when a write failed during the run (and the program did not
+// clear the stream after it) or in the flush at the end (stream_flush_kept).
 static bool status_kept_whole(const StreamKept& kept) {
     if (kept.lost == 0) return true;
     status_stream_lost(status_stream_name(kept.stream), kept.lost);

@@ -29,8 +29,9 @@ int status_exit_code(uint32_t status);
 // argument), once the C streams have been written out: standard output,
 // standard error, the streams the program opened and left open, then any
 // other. Each stream still open that lost output, because a write failed
-// during the run (stream_kept) or its flush fails now (a full disk, say),
-// gets one line on standard error naming it and the error, and the code
+// during the run and the program has not cleared the stream since
+// (stream_kept) or its flush fails now (a full disk, say), gets one line
+// on standard error naming it and the error, and the code
 // becomes 1 where it was 0; a closed pipe (EPIPE: the reader has gone, as
 // with "| head") is passed over in silence. Data that could not be written
 // is dropped.

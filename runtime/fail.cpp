@@ -119,7 +119,10 @@ FailMemoryCause fail_memory_cause(size_t refused) {
     size_t room = pages > 0 && page > 0 ? size_t(pages) * size_t(page) : SIZE_MAX;
     size_t limit = fail_memory_limit();
     if (limit != 0 && limit < room) room = limit;
-    return refused != 0 && refused >= room ? FAIL_MEMORY_HUGE : FAIL_MEMORY_HEAP;
+    if (refused != 0 && refused >= room) return FAIL_MEMORY_HUGE;
+    // The stacks hold most of it: a recursion (one that builds a list ahead
+    // of its calls, say) took it, whatever asked last.
+    return fail_run_stack_bytes >= room / 2 ? FAIL_MEMORY_STACK : FAIL_MEMORY_HEAP;
 }
 
 // Appends value in decimal to the line at out[*n], cut at room.

@@ -16,17 +16,20 @@
 // not integers and redefined prelude names; a few are broken on purpose. The
 // others are shapes written around one idea each (binders that hide locals,
 // closures, lambda values read by shape, laziness in over-application, line
-// marks, errno, deep recursion, truth tests of every kind, lazy combinators
-// saturated in the text around lambdas and closed values, terms of every
-// combinator of the prelude in every role, arrays and texts held twice and
-// changed through one holder, values written in place or copied by their
-// count through every kind of holder, addresses inside texts written
-// through and compared, data applied as a function, builtins of every
-// family called with arguments of every kind, loops over a size and chains of partial
-// applications built a level a step), varied at random; those about errno
-// and deep recursion carry a comment piece that asks run_diff to run them
-// also under address-space limits, and the loops and chains end on a line
-// size\N at which run_diff compares the engines' costs as the size grows.
+// marks, errno, deep recursion, truth tests of every kind, choices on what
+// a pair or function gives applied to K or H beside calls of the loop,
+// checks of texts by | and & chains beside recursions that are no tail
+// calls, lazy combinators saturated in the text around lambdas and closed
+// values, terms of every combinator of the prelude in every role, arrays
+// and texts held twice and changed through one holder, values written in
+// place or copied by their count through every kind of holder, addresses
+// inside texts written through and compared, data applied as a function,
+// builtins of every family called with arguments of every kind, loops over
+// a size and chains of partial applications built a level a step), varied
+// at random; those about errno and deep recursion carry a comment piece
+// that asks run_diff to run them also under address-space limits, and the
+// loops and chains end on a line size\N at which run_diff compares the
+// engines' costs as the size grows.
 // The values most programs show are also probed for identity: made twice by
 // one piece of code and compared with same and diff. Every recursion is
 // bounded, so each program ends quickly. With SHAPE (a name from SHAPES
@@ -1864,6 +1867,106 @@ std::string shape_truths(Random& rnd) {
 
 
 
+// Loops that choose on what a holder gives applied to K or H (a pair's
+// field, a lambda's answer, a partial application's, a composition's, a
+// pair of pairs taken apart twice), spelled every way, with a call of the
+// loop on both sides (tail calls, or one under an addition), in functions
+// of two to five parameters: where the holder might be a truth, one side
+// is a call given more than the function binds, which must compile once
+// beside the loop. The whole runs as code: run_diff counts what it hands
+// to the term machine.
+std::string shape_fields(Random& rnd) {
+    struct Holder {
+        const char* value;
+        const char* tests[4];  // $P the holder's parameter; each gives a truth
+    };
+    static const Holder HOLDERS[] = {
+        {"(V K H)", {"$P K", "$P H", "fst $P", "!($P H)"}},
+        {"(V H K)", {"$P K", "$P H", "snd $P", "($P K)|(n>3)"}},
+        {"(V (1<2) 0)", {"$P K", "fst $P", "($P K)&(n>1)", "c{$P K}c"}},
+        {"(x\\x)", {"$P K", "$P H", "!($P K)", "($P H)|(n<2)"}},
+        {"(x\\y{x}y)", {"$P K", "$P H", "c{$P H}c", "fst $P"}},
+        {"(x\\H)", {"$P K", "$P H", "!($P K)", "snd $P"}},
+        {"(C K H)", {"$P K", "$P H", "fst $P", "($P K)&(n#2)"}},
+        {"(pick 1)", {"$P K", "$P H", "!($P K)", "snd $P"}},
+        {"(B I (V H K))", {"$P K", "$P H", "fst $P", "($P K)|(n=1)"}},
+        {"(V (V K H) (V H K))", {"$P K K", "$P H K", "$P K H", "fst (fst $P)"}},
+    };
+    // The parameters past p and n, and what each side's call gives them.
+    static const char* const LETTERS[] = {"acc", "z", "w"};
+    std::string defs = "fst\\p\\p K,\nsnd\\p\\p H,\npick\\m\\c\\(m=1)?c?(!c)";
+    std::vector<std::string> shows;
+    for (int f = 1 + rnd.below(3); f > 0; f--) {
+        std::string name = "rd" + std::string(1, char('a' + shows.size()));
+        const Holder& holder = HOLDERS[rnd.below(int(std::size(HOLDERS)))];
+        int extra = rnd.below(4);  // parameters past p and n
+        std::string params = "p\\n\\", args_k, args_h, sum = "n";
+        for (int i = 0; i < extra; i++) {
+            std::string x = LETTERS[i];
+            params += x + "\\";
+            args_k += " (" + x + "+1)";
+            args_h += i == 0 ? " " + x : " (" + x + "+" + num(1 + i) + ")";
+            sum += "+" + x;
+        }
+        std::string test = "(" + std::string(holder.tests[rnd.below(4)]) + ")";
+        for (size_t at = test.find("$P"); at != std::string::npos; at = test.find("$P")) test.replace(at, 2, "p");
+        std::string k_side = "(" + name + " p (n+1)" + args_k + ")";
+        std::string h_side = "(" + name + " p (n+1)" + args_h + ")";
+        if (rnd.chance(25)) k_side = "(1+" + k_side + ")";
+        else if (rnd.chance(25)) h_side = "(" + h_side + "*1)";
+        defs += ",\n" + name + "\\" + params + "(n=size)?(" + sum + ")?" + spell_choice(rnd, test, k_side, h_side);
+        std::string call = name + " " + holder.value + " 0";
+        for (int i = 0; i < extra; i++) call += " " + num(rnd.below(5));
+        shows.push_back(call);
+    }
+    return main_printing(shows, "0") + ",\n" + defs + HANDS_OFF_NOTHING + ",\nsize\\" + num(20 + rnd.below(41));
+}
+
+// Checks of texts by truth functions over | and & chains of tests (a
+// position, a byte, a character class, a helper's truth) that recurse along
+// the text, whose truth chooses between recursions that are no tail calls
+// (the number read back from the text digit by digit, a sum of its bytes)
+// or is applied at once to two of them: the check's code and the
+// recursions beside it must compile once, however the chain and the
+// recursion nest. The whole runs as code.
+std::string shape_chains(Random& rnd) {
+    static const char* const TESTS[] = {
+        "(i=1)", "(i=3)", "(isdigit(look s i))", "((look s i)=45)", "(isalpha(look s i))", "(digit (look s i))",
+        "(odd i)", "(!(isspace(look s i)))", "((look s i)<58)", "(isalnum(look s i))",
+    };
+    // The check, $C its chain: the chain chooses the recursion, takes it
+    // under &, or takes it under & under | beside another test.
+    static const char* const CHECKS[] = {
+        "(i<rank s)?(($C)?(check s (i+1))?H)?K",
+        "(i=rank s)|(($C)&(check s (i+1)))",
+        "(i=rank s)|(((($C)&(check s (i+1)))|(i>40)))",
+        "(i<rank s)?(($C)&(check s (i+1)))?K",
+    };
+    // What the check's truth chooses between.
+    static const char* const USES[] = {
+        "(check s 0)?(num s 0 (rank s))?0",
+        "(check s 0)?((num s 0 (rank s))%1000)?(sum s 0)",
+        "(check s 0) (num s 0 (rank s)) (sum s 0)",
+        "c{check s 0}c (sum s 0) 1",
+        "(check s 0)?((num s 0 1)*100+(sum s 0))?(num s 0 (rank s))",
+    };
+    static const char* const TEXTS[] = {"(lisp (i*37))", "((lisp i)+[-]+(lisp (i*7)))", "((lisp (i%10))+[ab])",
+                                        "(lisp (i*i*1001))"};
+    std::string chain = rnd.pick(TESTS);
+    for (int i = 1 + rnd.below(3); i > 0; i--)
+        chain = "(" + chain + ")" + (rnd.chance(50) ? "|" : "&") + rnd.pick(TESTS);
+    std::string check = rnd.pick(CHECKS);
+    check.replace(check.find("$C"), 2, chain);
+    std::string defs = "go\\i\\acc\\(i=size)?acc?(go (i+1) (acc+(use " + std::string(rnd.pick(TEXTS)) + "))),\n";
+    defs += "use\\s\\" + std::string(rnd.pick(USES)) + ",\n";
+    defs += "check\\s\\i\\" + check + ",\n";
+    defs += "num\\s\\i\\j\\(i<j)?(d{look s (j-1)}(digit d)?((num s i (j-1))*10+d-48)?(num s i (j-1)))?0,\n";
+    defs += "sum\\s\\i\\(i=rank s)?0?((look s i)+(sum s (i+1))),\n";
+    defs += "digit\\c\\(c>47)&(c<58),\nodd\\n\\(n%2)=1";
+    return main_printing({"go 0 0", "use (init [2024-02-29])", "use [12a4]"}, "0") + ",\n" + defs +
+           HANDS_OFF_NOTHING + ",\nsize\\" + num(20 + rnd.below(41));
+}
+
 // The first programs of every seed: small programs on which the engines once
 // differed, each written around one fault.
 const char* const PINNED[] = {
@@ -1987,7 +2090,8 @@ const Shape SHAPES[] = {
     {"writes", shape_writes, 3},        {"addresses", shape_addresses, 2},
     {"heads", shape_heads, 2},          {"kinds", shape_kinds, 2},
     {"brackets", shape_brackets, 2},    {"truths", shape_truths, 2},
-    {"digits", shape_digits, 2},
+    {"digits", shape_digits, 2},       {"fields", shape_fields, 2},
+    {"chains", shape_chains, 2},
 };
 
 // The shares of all the shapes together.

@@ -8,22 +8,96 @@
 //   vorn_peak VORN VORN_TERM PROGRAM...
 //   vorn_peak --one BINARY PROGRAM    prints the run's peak in KiB (-1 when
 //                                     it did not end normally)
+//   vorn_peak --one-any BINARY PROGRAM   the same however the run ended (on
+//                                        a signal too)
+//   vorn_peak --write SHAPE*N         prints the program SHAPE*N
+//
+// A PROGRAM written SHAPE*N is a body too long to keep in the tree, which
+// vorn_peak writes to a temporary file itself: N pieces of one shape (see
+// SHAPES), such as choices*100000.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
+
+// A long body: head, then piece i for i = 0 .. N-1 (each %d, if any, the
+// number i), then middle, then close N times.
+struct Shape {
+    const char* name;
+    const char* head;
+    const char* piece;
+    const char* middle;
+    const char* close;
+};
+
+const Shape SHAPES[] = {
+    {"puts", "a\\", "x{puts [a]}", "0", ""},                  // statements
+    {"rank", "a\\", "x{rank (init [a])}", "0", ""},           // statements of two calls
+    {"choices", "k\\", "(k<0)?1?(", "0", ")"},                // choices nested in the else arm
+    {"cases", "k\\", "(k=%d)?%d?(", "0", ")"},                // a switch of one case a number
+};
+
+// The text of SHAPE*N, or false when spec names no shape.
+bool shape_text(const char* spec, std::string* text) {
+    const char* star = std::strchr(spec, '*');
+    if (star == nullptr) return false;
+    long n = std::strtol(star + 1, nullptr, 10);
+    for (const Shape& shape : SHAPES) {
+        if (std::strlen(shape.name) != size_t(star - spec) || std::strncmp(shape.name, spec, size_t(star - spec)) != 0)
+            continue;
+        *text = shape.head;
+        char piece[64];
+        for (long i = 0; i < n; ++i) {
+            std::snprintf(piece, sizeof piece, shape.piece, i, i);
+            *text += piece;
+        }
+        *text += shape.middle;
+        for (long i = 0; i < n; ++i) *text += shape.close;
+        *text += "\n";
+        return true;
+    }
+    return false;
+}
+
+// A program to run: a file of the tree, or SHAPE*N written to a temporary
+// file, removed when done.
+class Program {
+public:
+    explicit Program(const char* arg) : path_(arg) {
+        std::string text;
+        if (!shape_text(arg, &text)) return;
+        const char* dir = std::getenv("TMPDIR");
+        path_ = std::string(dir != nullptr && *dir != 0 ? dir : "/tmp") + "/vorn_peak_XXXXXX";
+        int fd = mkstemp(path_.data());
+        if (fd < 0 || write(fd, text.data(), text.size()) != ssize_t(text.size())) path_ = "/nonexistent";
+        if (fd >= 0) close(fd);
+        written_ = fd >= 0;
+    }
+    ~Program() {
+        if (written_) unlink(path_.c_str());
+    }
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+    const char* path() const { return path_.c_str(); }
+
+private:
+    std::string path_;
+    bool written_ = false;
+};
 
 // What the compiler's code and tables may add to any run, in KiB.
 constexpr long FIXED_ALLOWANCE_KB = 512;
 
 // The peak resident size of `binary program` in KiB, or -1 when it could
-// not be run or did not end normally.
-long peak_of(const char* binary, const char* program) {
+// not be run or (unless any_end) did not end normally.
+long peak_of(const char* binary, const char* program, bool any_end = false) {
     pid_t pid = fork();
     if (pid < 0) return -1;
     if (pid == 0) {
@@ -37,25 +111,35 @@ long peak_of(const char* binary, const char* program) {
     }
     int status = 0;
     struct rusage usage {};
-    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) == 127) return -1;
+    if (wait4(pid, &status, 0, &usage) != pid) return -1;
+    if (WIFEXITED(status) ? WEXITSTATUS(status) == 127 : !any_end) return -1;
     return usage.ru_maxrss;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 4 && std::strcmp(argv[1], "--one") == 0) {
-        std::printf("%ld\n", peak_of(argv[2], argv[3]));
+    if (argc == 4 && (std::strcmp(argv[1], "--one") == 0 || std::strcmp(argv[1], "--one-any") == 0)) {
+        Program program(argv[3]);
+        std::printf("%ld\n", peak_of(argv[2], program.path(), argv[1][5] == '-'));
+        return 0;
+    }
+    std::string text;
+    if (argc == 3 && std::strcmp(argv[1], "--write") == 0 && shape_text(argv[2], &text)) {
+        std::fputs(text.c_str(), stdout);
         return 0;
     }
     if (argc < 4) {
-        std::fprintf(stderr, "usage: vorn_peak VORN VORN_TERM PROGRAM... | vorn_peak --one BINARY PROGRAM\n");
+        std::fprintf(stderr,
+                     "usage: vorn_peak VORN VORN_TERM PROGRAM... | vorn_peak --one[-any] BINARY PROGRAM | "
+                     "vorn_peak --write SHAPE*N\n");
         return 2;
     }
     int failed = 0;
     for (int i = 3; i < argc; ++i) {
-        long best = peak_of(argv[1], argv[i]);
-        long term = peak_of(argv[2], argv[i]);
+        Program program(argv[i]);
+        long best = peak_of(argv[1], program.path());
+        long term = peak_of(argv[2], program.path());
         bool ok = best >= 0 && term >= 0 && best <= term + term / 10 + FIXED_ALLOWANCE_KB;
         std::printf("%-4s %s: vorn %ld KiB, term machine %ld KiB\n", ok ? "ok" : "FAIL", argv[i], best, term);
         failed += !ok;

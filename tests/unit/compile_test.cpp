@@ -53,16 +53,19 @@ void expect_as_on_term_machine(const char* program) {
 }
 
 // Runs program's main on 0 on the term machine, then as compiled code:
-// the compiled value must be the machine's and no term handed to it. The
-// compiled run's counts.
-CompileCounts run_compiled_as_machine(const std::string& program) {
+// the compiled value must be the machine's and no term handed to it. A
+// code_limit other than 0 bounds the instructions the run may compile in
+// place of the text's own bound. The compiled run's counts.
+CompileCounts run_compiled_as_machine(const std::string& program, u64 code_limit = 0) {
     eval_load(program);
     std::string expected = eval_print(machine_evaluate(node_make_app(eval_def(""), integer_make_leaf(0))));
     eval_load(program);
     CompileCounts counts;
+    counts.code_limit = code_limit;
     NodeRef value = compile_evaluate_main(run_result(), integer_make_leaf(0), &counts);
     EXPECT_EQ(eval_print(value), expected) << program;
     EXPECT_EQ(counts.handoffs, 0u) << program;
+    EXPECT_FALSE(counts.bounded) << program;
     return counts;
 }
 
@@ -438,6 +441,36 @@ TEST_F(CompileTest, DeepAndLongBodiesCompileInBlocks) {
     }
 }
 
+// Code that runs once (the main expression, and the blocks only it calls)
+// is let go as its frame ends: a main of thousands of statements or
+// choices holds its code a block at a time. Each runs as the machine runs
+// it. A block let go that another function meets again (again's chain is
+// main's, standing as deep in its body) compiles anew for it.
+TEST_F(CompileTest, CodeThatRunsOnceIsLetGo) {
+    auto repeated = [](int count, const std::string& piece) {
+        std::string text;
+        for (int i = 0; i < count; ++i) text += piece;
+        return text;
+    };
+    std::string chain = repeated(500, "x{tick k}") + "(k=0)?(again 1)?k";
+    std::string cases;
+    for (int i = 0; i < 600; ++i) cases += "(k=" + std::to_string(i % 300 + 1) + ")?" + std::to_string(i) + "?(";
+    const std::string programs[] = {
+        "k\\" + chain + ",again\\k\\x{0}" + chain,
+        "k\\" + repeated(3000, "(k<0)?1?(") + "k+7" + std::string(3000, ')'),
+        "k\\" + cases + "k" + std::string(600, ')'),
+        "k\\" + repeated(400, "x{(k<0)?(tick 1)?(tick 2)}") + "k",
+    };
+    for (const std::string& program : programs) {
+        Outcome term = run_on(program, RunEngine::TERM_MACHINE);
+        Outcome best = run_on(program, RunEngine::BEST);
+        EXPECT_EQ(best.kind, term.kind) << program.substr(0, 40);
+        EXPECT_EQ(best.value, term.value) << program.substr(0, 40);
+        EXPECT_EQ(best.ticks, term.ticks) << program.substr(0, 40);
+        run_compiled_as_machine(program);
+    }
+}
+
 // A name defined in the wrapped form is computed by its code at every use,
 // and a number or text written as the head of an application is applied by
 // what it is: neither goes to the term machine, and each gives the
@@ -527,6 +560,66 @@ TEST_F(CompileTest, RecursionsThroughTruthsRunCompiled) {
         }
         EXPECT_EQ(blocks[0], blocks[1]) << program;
     }
+}
+
+// A function given more arguments than it binds, when its value could
+// take them as they are, calls one block of its body applied to them,
+// found by what it computes: a recursion inside it passing them on calls
+// that block again. So a choice on a parameter applied to K beside two
+// tail calls (whose arm for a truth in that parameter is such a call) and
+// a truth function over an | chain chosen between a recursion that is no
+// tail call and a constant run as compiled code in a few hundred
+// instructions, however their calls nest (placed inline at every level,
+// they ran out of letters or grew past the run's bound).
+TEST_F(CompileTest, FunctionsGivenTermsLeftOverCompileOnce) {
+    const char* const programs[] = {
+        "a\\(rd (V K 0) 0 0)%256,rd\\p\\n\\acc\\(n=3000)?acc?((p K)?(rd p (n+1) (acc+1))?(rd p (n+1) acc))",
+        "a\\rd 0 1 5,rd\\p\\n\\acc\\(p=0)?acc?((p K)?(rd p (n+1) acc)?(rd p (n+1) acc))",
+        "a\\rd (V H 0) 0 0 0 0,"
+        "rd\\p\\n\\acc\\z\\y\\(n=300)?(acc+z+y)?((p K)?(rd p (n+1) (acc+1) z y)?(rd p (n+1) acc (z+1) y))",
+        "a\\rd (x\\x) 0 0,rd\\p\\n\\acc\\(n=300)?acc?((p H)?(rd p (n+1) (acc+1))?(1+(rd p (n+1) acc)))",
+        "a\\rd (V (V K H) 0) 0 0,rd\\p\\n\\acc\\(n=300)?acc?((p K K)?(rd p (n+1) (acc+1))?(rd p (n+1) acc))",
+        "a\\date (init [2024-02-29]),date\\s\\(alldig s 0)?(num s 0 4)?0,"
+        "alldig\\s\\i\\(i<10)?(((i=4)|(i=7)|(isdigit(look s i)))?(alldig s (i+1))?H)?K,"
+        "num\\s\\i\\j\\(i<j)?((num s i (j-1))*10+(look s (j-1))-48)?0",
+        // The recursion under & inside an | chain: the class test's truth
+        // chooses, as a comparison's does.
+        "a\\(ok (lisp (10^60)) 0)?1?2,ok\\s\\i\\(i=rank s)|(((isdigit(look s i))&(ok s (i+1)))|(i>200))",
+        // The same through !, read in place: its value is a truth when its
+        // argument's is.
+        "a\\use (lisp (10^30)),use\\s\\(ok s 0) (rank s) 0,"
+        "ok\\s\\i\\(i=rank s)|(((!(isspace(look s i)))&(ok s (i+1)))|(i>40))",
+        "a\\date (init [2024-02-29]),date\\s\\(alldig s 0)?(num s 0 4)?0,"
+        "alldig\\s\\i\\(i=10)|((((i=4)|(i=7))&((look s i)=45))|((isdigit(look s i))&(alldig s (i+1))))|H,"
+        "num\\s\\i\\j\\(i<j)?((num s i (j-1))*10+(look s (j-1))-48)?0",
+    };
+    for (const char* program : programs) run_compiled_as_machine(program, 400);
+}
+
+// A term that both arms of a choice compute compiles once: where it is
+// their value in tail position the arms join at its code, elsewhere it is
+// a block both call. So sixteen choices nested in what follows a choice's
+// arms, or in an arm that an | chain reaches twice, in tail position or
+// under an addition, compile in a few instructions each, not once for
+// every path through them.
+TEST_F(CompileTest, TermsBothArmsComputeCompileOnce) {
+    auto nested = [](const char* form) {
+        std::string t = "n";
+        for (int k = 1; k <= 16; ++k) {
+            std::string level = form;
+            level.replace(level.find('K'), 1, std::to_string(k));
+            level.replace(level.find('T'), 1, t);
+            t = level;
+        }
+        return t;
+    };
+    const std::string bodies[] = {
+        nested("(((n=K)?gg?hh) (T))"),
+        nested("(((n=K)|(n=0))?(T)?7)"),
+        "1+" + nested("(((n=K)|(n=0))?(T)?7)"),
+    };
+    for (const std::string& body : bodies)
+        run_compiled_as_machine("a\\(ff 3)%256,ff\\n\\" + body + ",gg\\x\\x+1,hh\\x\\x*2", 400);
 }
 
 // The programs of bench/vorn, at smaller sizes, run wholly as compiled

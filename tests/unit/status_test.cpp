@@ -10,6 +10,7 @@
 #include "host.h"
 #include "host_fixture.h"
 #include "status.h"
+#include "streams.h"
 
 TEST(Status, ExitCodes) {
     struct Case {
@@ -71,17 +72,40 @@ TEST(Status, EndFlushed) {
 // Writes to standard error that failed during the run (its descriptor on a
 // full device while the builtin wrote) are named at the end, once the
 // descriptor can show the line; perror's failure shows only in the stream's
-// error indicator.
+// error indicator. A failure the program cleared (clearerr, rewind) is not
+// named, unless a write fails again after it.
 using StatusEnd = host_test::HostTest;
 
 TEST_F(StatusEnd, NamesLostStandardError) {
     using namespace host_test;
+    const char* lost = "vorn: cannot write standard error at the end of the run: No space left on device\n";
     struct Case {
-        const char* builtin;
+        const char* what;
         void (*write)();
+        int status;
+        const char* err;
     } cases[] = {
-        {"perror", [] { call(builtin_perror, {leaf("[p]")}); }},
-        {"fputc", [] { call(builtin_fputc, {num('e'), call(builtin_stderr)}); }},
+        {"perror", [] { call(builtin_perror, {leaf("[p]")}); }, 1, lost},
+        {"fputc", [] { call(builtin_fputc, {num('e'), call(builtin_stderr)}); }, 1, lost},
+        {"fputc, clearerr",
+         [] {
+             call(builtin_fputc, {num('e'), call(builtin_stderr)});
+             call(builtin_clearerr, {call(builtin_stderr)});
+         },
+         0, ""},
+        {"perror, rewind",
+         [] {
+             call(builtin_perror, {leaf("[p]")});
+             call(builtin_rewind, {call(builtin_stderr)});
+         },
+         0, ""},
+        {"fputc, clearerr, fputc",
+         [] {
+             call(builtin_fputc, {num('e'), call(builtin_stderr)});
+             call(builtin_clearerr, {call(builtin_stderr)});
+             call(builtin_fputc, {num('e'), call(builtin_stderr)});
+         },
+         1, lost},
     };
     for (const Case& c : cases) {
         ChildOutcome child = capture_child([&c] {
@@ -91,9 +115,8 @@ TEST_F(StatusEnd, NamesLostStandardError) {
             dup2(shown, 2);
             _exit(status_end_flushed(0));
         });
-        EXPECT_EQ(child.status, 1) << c.builtin;
-        EXPECT_EQ(child.err, "vorn: cannot write standard error at the end of the run: No space left on device\n")
-            << c.builtin;
+        EXPECT_EQ(child.status, c.status) << c.what;
+        EXPECT_EQ(child.err, c.err) << c.what;
     }
 }
 
