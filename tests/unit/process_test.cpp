@@ -140,7 +140,11 @@ TEST_F(ProcessEnvironment, RaiseKnowsOnlyItsSignals) {
         int signal;
     } cases[] = {{15, SIGTERM}, {21, SIGINT}, {22, SIGABRT}, {(i64(1) << 32) + 15, SIGTERM}};
     for (const Case& c : cases) {
-        ChildOutcome end = capture_child([&] { call(builtin_raise, {num(c.number)}); });
+        ChildOutcome end = capture_child([&] {
+            // A run started in the background inherits SIGINT ignored.
+            signal(c.signal, SIG_DFL);
+            call(builtin_raise, {num(c.number)});
+        });
         EXPECT_EQ(end.signal, c.signal) << c.number;
     }
 }
