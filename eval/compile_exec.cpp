@@ -2469,9 +2469,11 @@ private:
                 // in place.
                 Value ob = own(in->y, general[1], base), oa = own(in->x, general[0], base);
                 if ((in->kind == Arith::OVER || in->kind == Arith::DASH) && stack_step(in->kind, oa, ob)) VORN_NEXT();
-                NodeRef t = arith_builtin(in->kind, oa, ob);
-                if (machine_result_aborts(t.node)) return abort_run(abort_value(std::move(t)));
-                values_.push_back(value_from_node(std::move(t)));
+                {  // the handle's scope ends before the jump on
+                    NodeRef t = arith_builtin(in->kind, oa, ob);
+                    if (machine_result_aborts(t.node)) return abort_run(abort_value(std::move(t)));
+                    values_.push_back(value_from_node(std::move(t)));
+                }
                 VORN_NEXT();
             }
             op_no_test:
