@@ -517,6 +517,15 @@ static std::vector<VectorCursor>& destroy_cursors() {
     return *cursors;
 }
 
+// Whether leaf holds references to other nodes: a vector leaf with slots.
+static bool leaf_holds_nodes(const Node* leaf) { return leaf_head(leaf)[0] == 0x0A && node_aux(leaf) > 0; }
+
+// Frees a leaf that holds no node, with any text still unwritten for it.
+static void leaf_free_childless(Node* leaf) {
+    if (leaf_unwritten_table.count != 0) leaf_unwritten_forget(leaf);
+    leaf_block_free(leaf);
+}
+
 // Destroys n, whose last reference is being dropped, and everything that
 // only it held. Dead blocks double as the work list: a dead pair keeps its
 // right child and links to the next pending block through its header word
@@ -538,14 +547,13 @@ static void node_destroy(Node* n) {
                 cur->header = reinterpret_cast<u64>(pending);
                 pending = cur;
                 cur = left;
-            } else if (leaf_head(cur)[0] == 0x0A && node_aux(cur) > 0) {
+            } else if (leaf_holds_nodes(cur)) {
                 vectors.push_back(VectorCursor{0, node_aux(cur)});
                 cur->header = reinterpret_cast<u64>(pending) | 1;
                 pending = cur;
                 cur = nullptr;
             } else {
-                if (leaf_unwritten_table.count != 0) leaf_unwritten_forget(cur);
-                leaf_block_free(cur);
+                leaf_free_childless(cur);
                 cur = nullptr;
             }
             continue;
@@ -628,12 +636,10 @@ void leaf_unwritten_forget(Node* leaf) {
 
 void node_release_last(Node* n) {
     VORN_ASSERT(node_refcount(n) != 0);
-    if (node_is_leaf(n) && !(leaf_head(n)[0] == 0x0A && node_aux(n) > 0)) {  // holds no node: goes at once
-        if (leaf_unwritten_table.count != 0) leaf_unwritten_forget(n);
-        leaf_block_free(n);
-        return;
-    }
-    node_destroy(n);
+    if (node_is_leaf(n) && !leaf_holds_nodes(n))
+        leaf_free_childless(n);  // nothing else to release: goes at once
+    else
+        node_destroy(n);
 }
 
 // ---------------------------------------------------------------------------
