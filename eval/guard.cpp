@@ -2,9 +2,10 @@
 #include "guard.h"
 
 #include <cstring>
+#include <iterator>
 #include <unordered_set>
-#include <vector>
 
+#include "binders.h"
 #include "tables.h"
 
 namespace {
@@ -40,14 +41,19 @@ const char* const REVEALING_BUILTINS[] = {
     "load", "road",
 };
 
+constexpr int GUARD_MEMBERS = int(std::size(REVEALING_BUILTINS));
+
+// REVEALING_BUILTINS' place of text, or -1 for any other text.
+int guard_member_index(const char* text) {
+    if (text[0] < 'a' || text[0] > 't') return -1;  // every member starts in a..t
+    for (int i = 0; i < GUARD_MEMBERS; ++i)
+        if (REVEALING_BUILTINS[i][0] == text[0] && std::strcmp(text, REVEALING_BUILTINS[i]) == 0) return i;
+    return -1;
+}
+
 }  // namespace
 
-bool guard_name_reveals_nodes(const char* text) {
-    if (text[0] < 'a' || text[0] > 't') return false;  // every member starts in a..t
-    for (const char* name : REVEALING_BUILTINS)
-        if (name[0] == text[0] && std::strcmp(text, name) == 0) return true;
-    return false;
-}
+bool guard_name_reveals_nodes(const char* text) { return guard_member_index(text) >= 0; }
 
 namespace {
 
@@ -60,27 +66,87 @@ bool is_stub(const Node* d) {
     return node_is_leaf(d) && leaf_head(d)[0] == 'Z' && leaf_head(d)[1] == 0;
 }
 
+// The members a binder's bound part v binds in its body: a leaf naming
+// one, or both leaves of a pair pattern (a b), which the brace rewriting
+// binds in the body alike. Returns how many it wrote to members.
+int guard_binder_members(const Node* v, int members[2]) {
+    int count = 0;
+    auto take = [&](const Node* leaf) {
+        if (!node_is_leaf(leaf)) return;
+        int i = guard_member_index(reinterpret_cast<const char*>(leaf_bytes(leaf)));
+        if (i >= 0) members[count++] = i;
+    };
+    if (node_is_leaf(v)) {
+        take(v);
+    } else if (node_is_leaf(pair_left(v)) && node_is_leaf(pair_right(v))) {
+        take(pair_left(v));
+        take(pair_right(v));
+    }
+    return count;
+}
+
+// One step of the walk: read a term, or begin or end the scope in which a
+// binder shadows the member of that index.
+struct GuardStep {
+    enum Op : u8 { READ, BIND, UNBIND };
+    const Node* n;
+    Op op;
+    int member;
+};
+
+// The walk of one definition: false as soon as it meets a leaf that names
+// a member where no binder of that name is in scope. Every bound name
+// becomes a letter when the program is checked, so a bound occurrence
+// never reaches the builtin. seen holds the shared pairs already read
+// with nothing shadowed, the strictest reading, which need no second one.
+bool guard_definition_may_compile(const Node* body, std::unordered_set<const Node*>& seen) {
+    WorkStack<GuardStep> pending;
+    int shadowed[GUARD_MEMBERS] = {};
+    int shadowing = 0;  // the sum of shadowed
+    pending.push({body, GuardStep::READ, -1});
+    while (!pending.empty()) {
+        GuardStep step = pending.pop();
+        if (step.op != GuardStep::READ) {
+            int by = step.op == GuardStep::BIND ? 1 : -1;
+            shadowed[step.member] += by;
+            shadowing += by;
+            continue;
+        }
+        const Node* n = step.n;
+        if (node_is_leaf(n)) {
+            int i = guard_member_index(reinterpret_cast<const char*>(leaf_bytes(n)));
+            if (i >= 0 && shadowed[i] == 0) return false;
+            continue;
+        }
+        // A pair held once is reached once: only shared ones are
+        // remembered.
+        if (shadowing == 0 && node_refcount(n) > 1 && !seen.insert(n).second) continue;
+        char kind = node_binder_kind(n);
+        if (kind == 'o') {
+            pending.push({pair_right(n), GuardStep::READ, -1});
+            pending.push({pair_left(n), GuardStep::READ, -1});
+            continue;
+        }
+        // ((\ v) body) or ((({ v) value) body): the bound part is no
+        // occurrence, and a brace's value lies outside its scope.
+        const Node* head = kind == 'u' ? pair_left(n) : pair_left(pair_left(n));
+        int members[2];
+        int count = guard_binder_members(pair_right(head), members);
+        for (int k = 0; k < count; ++k) pending.push({nullptr, GuardStep::UNBIND, members[k]});
+        pending.push({pair_right(n), GuardStep::READ, -1});
+        for (int k = 0; k < count; ++k) pending.push({nullptr, GuardStep::BIND, members[k]});
+        if (kind == 'i') pending.push({pair_right(pair_left(n)), GuardStep::READ, -1});
+    }
+    return true;
+}
+
 }  // namespace
 
 bool guard_run_may_compile() {
-    std::vector<const Node*> pending;  // borrowed: the table holds every term
-    std::unordered_set<const Node*> seen;  // shared pairs are read once
+    std::unordered_set<const Node*> seen;  // borrowed: the table holds every term
     for (auto& entry : definitions_instance()) {
         if (is_stub(entry.second.node)) continue;
-        pending.push_back(entry.second.node);
-        while (!pending.empty()) {
-            const Node* n = pending.back();
-            pending.pop_back();
-            if (node_is_leaf(n)) {
-                if (guard_name_reveals_nodes(reinterpret_cast<const char*>(leaf_bytes(n)))) return false;
-                continue;
-            }
-            // A pair held once is reached once: only shared ones are
-            // remembered.
-            if (node_refcount(n) > 1 && !seen.insert(n).second) continue;
-            pending.push_back(pair_right(n));
-            pending.push_back(pair_left(n));
-        }
+        if (!guard_definition_may_compile(entry.second.node, seen)) return false;
     }
     return true;
 }

@@ -14,6 +14,10 @@
 bool guard_name_reveals_nodes(const char* text);
 
 // True when no definition in `definitions` (the main expression and the
-// prelude included) holds a leaf naming such a builtin: the run may then be
-// compiled. Reads every stored term once; takes no reference.
+// prelude included) holds a leaf naming such a builtin outside the scope of
+// a parameter or let of that name: the run may then be compiled. A bound
+// name becomes a letter when the program is checked and never reaches the
+// builtin; a free one counts wherever it stands, in a definition the run
+// never calls or in a line mark. Reads the definitions as written, before
+// the check; takes no reference.
 bool guard_run_may_compile();

@@ -73,6 +73,56 @@ TEST_F(GuardTest, ANameOnlyALineMarkHoldsKeepsTheTermMachine) {
     }
 }
 
+// A parameter or let named like a member is a local: the checker gives it
+// a letter before the run, so within its scope it is no name. A free
+// occurrence counts: beside the scope, in a brace's own value (outside the
+// scope of its name), another member, another definition, a line mark.
+TEST_F(GuardTest, OnlyAFreeOccurrenceOfAMemberCounts) {
+    struct Case {
+        const char* program;
+        bool may_compile;
+    } cases[] = {
+        {"a\\sum 0 3,sum\\acc\\copy\\(copy=0)?acc?(sum (acc+copy) (copy-1))", true},
+        {"a\\inc 3,inc\\n\\x{n}leak{n+1}leak", true},
+        {"a\\ff 1,ff\\load\\x\\load+x", true},
+        {"a\\ff 1,ff\\x\\(bond tern){V x x}bond+tern", true},
+        {"a\\ff 1,ff\\x\\K (copy\\leak\\copy+leak) x", true},
+        {"a\\0,P\\cmpr\\cmpr", true},
+        {"a\\ff 1,ff\\x\\K ((copy\\copy) x) (copy x)", false},
+        {"a\\ff 1,ff\\x\\leak{leak x}leak", false},
+        {"a\\ff 1,ff\\x\\(bond x){V x x}tern bond", false},
+        {"a\\ff 1,ff\\copy\\leak copy", false},
+        {"a\\ff 1,ff\\copy\\gg copy,gg\\x\\copy x 0", false},
+        {"a\\0,ff\\leak\\leak,cz\\`(leak 1)", false},
+    };
+    for (const Case& c : cases) {
+        eval_define(c.program);
+        EXPECT_EQ(guard_run_may_compile(), c.may_compile) << c.program;
+    }
+}
+
+// The loops of locals so named run compiled whole; the builtin named free
+// keeps the run, locals of its name included, on the term machine.
+TEST_F(GuardTest, LoopsOfLocalsNamedLikeMembersHandNothingOff) {
+    struct Case {
+        const char* program;
+        u64 handoffs;
+    } cases[] = {
+        {"a\\sum 0 3000,sum\\acc\\copy\\(copy=0)?(acc%256)?(sum (acc+copy) (copy-1))", 0},
+        {"a\\inc 41,inc\\n\\x{n}leak{n+1}leak", 0},
+        {"a\\K (sum 0 3000) copy,sum\\acc\\copy\\(copy=0)?(acc%256)?(sum (acc+copy) (copy-1))", 1},
+    };
+    for (const Case& c : cases) {
+        eval_define(c.program);
+        CompileCounts counts;
+        Report r = run_main(0, RunEngine::BEST, &counts);
+        EXPECT_EQ(string_to_std(r.kind), "check") << c.program;
+        report_release(r);
+        EXPECT_EQ(counts.handoffs, c.handoffs) << c.program;
+        EXPECT_EQ(counts.guarded, c.handoffs == 1) << c.program;
+    }
+}
+
 TEST_F(GuardTest, ALoadedTextKeepsTheTermMachineWhateverItHolds) {
     eval_define("a\\load [f\\x\\x] 0");
     EXPECT_FALSE(guard_run_may_compile());
