@@ -99,6 +99,11 @@ public:
     Compiler(Run& run, Function& f) : run_(run), f_(f), code_(f.code) {}
 
     void compile() {
+        if (f_.once) {
+            Instr in(Op::ENTER_ONCE);
+            in.function = &f_;
+            emit(in);
+        }
         body();
         mark_resumes();
     }
@@ -1986,6 +1991,48 @@ void form_switches(Code& code) {
     }
 }
 
+// Whether term t, read as a tree (a shared node counted each time it is
+// met, as code is made for it each time), has at least least nodes: a walk
+// of at most least steps.
+bool tree_at_least(const Node* t, int least) {
+    std::vector<const Node*> pending{t};
+    for (int met = 0; !pending.empty(); ++met) {
+        if (met >= least) return true;
+        const Node* n = pending.back();
+        pending.pop_back();
+        if (node_is_leaf(n)) continue;
+        pending.push_back(pair_right(n));
+        pending.push_back(pair_left(n));
+    }
+    return false;
+}
+
+// Whether a leaf of term t names the global whose definition is d.
+bool names_definition(Run& run, const Node* t, const Node* d) {
+    std::vector<const Node*> pending{t};
+    std::unordered_set<const Node*> seen;  // a shared node is read once
+    while (!pending.empty()) {
+        const Node* n = pending.back();
+        pending.pop_back();
+        if (node_refcount(n) > 1 && !seen.insert(n).second) continue;
+        if (!node_is_leaf(n)) {
+            pending.push_back(pair_right(n));
+            pending.push_back(pair_left(n));
+        } else if (core_letter(n) == 0) {
+            const NodeRef* named = core_name_of(run, n).definition;
+            if (named != nullptr && named->node == d) return true;
+        }
+    }
+    return false;
+}
+
+// Whether a global's code may run once (Function::once): its body is long
+// (ONCE_LEAST) and names it nowhere. A body that calls itself is a loop or
+// a recursion, run again and again, which keeps its code.
+bool global_runs_once(Run& run, const Function& g) {
+    return tree_at_least(g.term, ONCE_LEAST) && !names_definition(run, g.term, g.term);
+}
+
 }  // namespace
 
 bool compile_function(Run& run, Function& f) {
@@ -1995,6 +2042,9 @@ bool compile_function(Run& run, Function& f) {
         run.bounded = true;
         return false;
     }
+    // A long global may well be called once, as main is: its code goes
+    // with its first frame unless that call enters it again.
+    if (f.kind == FunctionKind::GLOBAL && !f.let_go) f.once = global_runs_once(run, f);
     try {
         Compiler(run, f).compile();
     } catch (const CannotCompile&) {
@@ -2018,6 +2068,9 @@ void compile_let_go(Function& f) {
     f.code = Code();
     f.tried = false;
     f.compiled = false;
+    f.once = false;
+    f.entered = false;
+    f.let_go = true;
 }
 
 Function& compile_global(Run& run, Node* definition, Node* name) {

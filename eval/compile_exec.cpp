@@ -2341,7 +2341,7 @@ private:
             &&op_arith_ln_##K, &&BRANCH, &&BRANCH_LN, &&op_jump, &&op_call, &&op_tail_call, &&op_apply,             \
             &&op_tail_apply, &&op_return, &&op_builtin, &&op_quick, &&op_build, &&op_generic, &&op_constant,         \
             &&op_closure, &&op_const_closure, &&op_partial, &&op_dispatch, &&op_listcase, &&op_unpair, &&op_box,    \
-            &&op_tail_cons, &&op_close_cells, &&op_switch_ln,                                                        \
+            &&op_tail_cons, &&op_close_cells, &&op_switch_ln, &&op_enter_once,                                       \
     }
 #define VORN_ROW_TESTS(K) VORN_ROW(K, op_branch_##K, op_branch_ln_##K)
 #define VORN_ROW_NO_TESTS(K) VORN_ROW(K, op_no_test, op_no_test)
@@ -2355,7 +2355,7 @@ private:
 #undef VORN_ROW_NO_TESTS
         static_assert(std::size(CODE) == size_t(Arith::BUCK) + 1, "a row for every Arith, BUCK the last");
         void* const* const LABELS = &CODE[0][0];  // the rows one after the other
-        static_assert(size_t(Op::SWITCH_LN) + 1 <= OP_ROW, "a label for every Op, SWITCH_LN the last");
+        static_assert(size_t(Op::ENTER_ONCE) + 1 <= OP_ROW, "a label for every Op, ENTER_ONCE the last");
         // BRANCH_LN by kind, for a switch whose local holds no small integer.
         static void* const BRANCH_LN[] = {
             &&op_no_test,       &&op_no_test,       &&op_no_test,       &&op_no_test,       &&op_no_test,
@@ -2400,6 +2400,17 @@ private:
             op_pop:
                 value_release(pop());
                 VORN_NEXT();
+            op_enter_once: {
+                // Entered again while its first frame runs, or by its own
+                // tail call: a frame may still be in it, so it stays.
+                Function& f = *in->function;
+                if (f.entered) {
+                    f.once = false;
+                    f.code.once = nullptr;
+                }
+                f.entered = true;
+                VORN_NEXT();
+            }
             op_switch_ln: {
                 // A small integer in the local: one jump, where the chain
                 // of tests would take it; anything else runs the chain.

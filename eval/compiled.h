@@ -193,6 +193,8 @@ enum class Op : u8 {
                   // takes its place
     SWITCH_LN,    // BRANCH_LN heading a chain of tests of its local against small integers (switch a):
                   // a small integer there goes straight where the chain would take it
+    ENTER_ONCE,   // the first instruction of code that may be let go (Code::once), of function: run
+                  // again (a call inside the first run, or a tail call to it), it keeps that code
 };
 
 // Where an operand of ARITH or BRANCH comes from: the stack, a local (read
@@ -279,7 +281,8 @@ struct Code {
     uint32_t params = 0;
     uint32_t locals = 0;
     // The function whose code this is, when it runs once (Function::once):
-    // its frame, once it ends, lets it go (compile_let_go).
+    // its frame, once it ends, lets it go (compile_let_go), unless the code
+    // was entered again meanwhile (ENTER_ONCE).
     Function* once = nullptr;
 };
 
@@ -332,6 +335,12 @@ inline constexpr int MAX_ARGS = 16;
 // text, however long a recursion placed inline runs.
 inline constexpr int MAX_INLINE_DEPTH = 8;
 
+// The nodes of a global's definition from which its code runs once (see
+// Function::once) until it is called a second time, unless it names
+// itself. A shorter body's code stays from its first call: compiling it
+// again would cost more than it holds.
+inline constexpr int ONCE_LEAST = 512;
+
 // An application whose head is known only at run time: (head a1 ... an).
 struct DispatchSite {
     uint32_t n = 0;
@@ -383,11 +392,17 @@ struct Function {
     bool tried = false;
     bool compiled = false;
     // Whether the code runs at most once before it could be let go: the
-    // run's main expression, and a block of its own that only such code
-    // calls, from one place (compile_term_block). Its frame, once it ends,
-    // lets the code go (compile_let_go): a body the size of the text,
-    // which runs once, holds its code a block at a time.
+    // run's main expression, a long global that names itself nowhere at
+    // its first compile (ONCE_LEAST), and a block of its own that only such
+    // code calls, from one place (compile_term_block). Its frame, once it
+    // ends, lets the code go (compile_let_go): a body the size of the text,
+    // which runs once, holds its code a block at a time. Code entered a
+    // second time while its first frame runs stays (ENTER_ONCE); a function
+    // whose code was let go and is called again compiles once more, and
+    // keeps that code: a function called many times compiles at most twice.
     bool once = false;
+    bool entered = false;  // once: its code has run (ENTER_ONCE)
+    bool let_go = false;   // its code was let go before: never once again
     // Whether the code gives what the machine gives for the body under
     // function frames: its value applied to what they hold. Only such code
     // may be called with arguments left over for its value.
@@ -691,7 +706,8 @@ Function& compile_block(Run& run, DispatchSite& site, const BlockKey& key);
 Function& compile_term_block(Run& run, Node* t, const std::vector<u8>& letters, bool once = false);
 
 // Lets the code of a function that runs once go, its frame ended: the
-// function is as if never compiled, and compiles again if called again.
+// function is as if never compiled, and compiles again if called again,
+// then to code that stays.
 void compile_let_go(Function& f);
 
 // The block of the body of the lazy combinator named by the one-byte leaf

@@ -42,6 +42,7 @@ const Shape SHAPES[] = {
     {"rank", "a\\", "x{rank (init [a])}", "0", ""},           // statements of two calls
     {"choices", "k\\", "(k<0)?1?(", "0", ")"},                // choices nested in the else arm
     {"cases", "k\\", "(k=%d)?%d?(", "0", ")"},                // a switch of one case a number
+    {"called", "a\\x{mk 0}0,\nmk\\u\\", "x{puts(init [e0])}", "0", ""},  // statements of a global called once
 };
 
 // The text of SHAPE*N, or false when spec names no shape.

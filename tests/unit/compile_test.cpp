@@ -441,11 +441,14 @@ TEST_F(CompileTest, DeepAndLongBodiesCompileInBlocks) {
     }
 }
 
-// Code that runs once (the main expression, and the blocks only it calls)
-// is let go as its frame ends: a main of thousands of statements or
-// choices holds its code a block at a time. Each runs as the machine runs
-// it. A block let go that another function meets again (again's chain is
-// main's, standing as deep in its body) compiles anew for it.
+// Code that runs once (the main expression, a long global that names
+// itself nowhere, and the blocks only such code calls) is let go as its
+// frame ends: a main or a function of thousands of statements or choices
+// holds its code a block at a time. Each runs as the machine runs it. A
+// block let go that another function meets again (again's chain is
+// main's, standing as deep in its body) compiles anew for it; so does a
+// long global called again, after its first frame ended (twice, in a loop)
+// or while it runs (through gg, or through a global it calls).
 TEST_F(CompileTest, CodeThatRunsOnceIsLetGo) {
     auto repeated = [](int count, const std::string& piece) {
         std::string text;
@@ -455,11 +458,19 @@ TEST_F(CompileTest, CodeThatRunsOnceIsLetGo) {
     std::string chain = repeated(500, "x{tick k}") + "(k=0)?(again 1)?k";
     std::string cases;
     for (int i = 0; i < 600; ++i) cases += "(k=" + std::to_string(i % 300 + 1) + ")?" + std::to_string(i) + "?(";
+    std::string statements = repeated(300, "x{tick u}");
+    auto looped = [&](int times) {
+        return "k\\loop " + std::to_string(times) + ",loop\\n\\(n=0)?0?(x{mk n}loop (n-1)),mk\\u\\" + statements + "u";
+    };
     const std::string programs[] = {
         "k\\" + chain + ",again\\k\\x{0}" + chain,
         "k\\" + repeated(3000, "(k<0)?1?(") + "k+7" + std::string(3000, ')'),
         "k\\" + cases + "k" + std::string(600, ')'),
         "k\\" + repeated(400, "x{(k<0)?(tick 1)?(tick 2)}") + "k",
+        "k\\x{mk 1}x{mk 2}mk 3,mk\\u\\" + statements + "u",
+        looped(40),
+        "k\\mk 5,mk\\u\\(u=0)?0?(v{gg (u-1)}x{tick v}" + statements + "u+v),gg\\u\\1+(mk u)",
+        "k\\mk 6,mk\\u\\" + statements + "(u=0)?0?(1+(nk (u-1))),nk\\u\\" + statements + "(u=0)?0?(2+(mk (u-1)))",
     };
     for (const std::string& program : programs) {
         Outcome term = run_on(program, RunEngine::TERM_MACHINE);
@@ -469,6 +480,9 @@ TEST_F(CompileTest, CodeThatRunsOnceIsLetGo) {
         EXPECT_EQ(best.ticks, term.ticks) << program.substr(0, 40);
         run_compiled_as_machine(program);
     }
+    // A function called many times keeps its code: it compiles at most
+    // twice, however many calls.
+    EXPECT_EQ(run_compiled_as_machine(looped(40)).blocks, run_compiled_as_machine(looped(3)).blocks);
 }
 
 // A name defined in the wrapped form is computed by its code at every use,
