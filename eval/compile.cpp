@@ -9,21 +9,26 @@
 // would.
 #include <algorithm>
 #include <bitset>
+#include <cerrno>
 #include <cstring>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "arithmetic.h"
 #include "binders.h"
+#include "call.h"
 #include "comparisons.h"
 #include "compiled.h"
+#include "convert.h"
 #include "ends.h"
 #include "globals.h"
 #include "heads.h"
 #include "order.h"
+#include "real.h"
 #include "stack.h"
 #include "tables.h"
 #include "tag.h"
+#include "values.h"
 #include "views.h"
 
 namespace {
@@ -1091,21 +1096,29 @@ private:
     // that are the parameter in their own place stay where they are; the
     // others are computed in order, the parameters they read still the old
     // ones, then stored in their places, and the code starts again with
-    // every other local unset, as a call's frame would.
+    // every other local unset, as a call's frame would. As for a call's
+    // arguments, one that only reads a value an earlier one would change in
+    // place is computed before them all (cli (cork a i v) (i+1) (look a i)
+    // writes a in place, not into a copy at every step).
     void self_tail_call(Node* const* args, int n, const Scope& scope) {
         Slots kept;
         for (int i = 0; i < n; ++i)
             if (u8 x = core_letter(args[i]); x != 0 && scope.of(x) == i) kept.set(uint32_t(i));
-        std::vector<uint32_t> stored;
-        for (int i = 0; i < n; ++i) {
-            if (kept.test(uint32_t(i))) continue;
+        std::vector<uint32_t> order;
+        Slots first;
+        for (int k = 1; k < n; ++k)
+            if (!kept.test(uint32_t(k)) && read_first(args, k, scope, kept)) {
+                order.push_back(uint32_t(k));
+                first.set(uint32_t(k));
+            }
+        for (int i = 0; i < n; ++i)
+            if (!kept.test(uint32_t(i)) && !first.test(uint32_t(i))) order.push_back(uint32_t(i));
+        for (size_t m = 0; m < order.size(); ++m) {
             Slots later = kept;
-            for (int j = i + 1; j < n; ++j)
-                if (!kept.test(uint32_t(j))) later |= needs(args[j], scope);
-            expression(args[i], scope, later, false);
-            stored.push_back(uint32_t(i));
+            for (size_t j = m + 1; j < order.size(); ++j) later |= needs(args[order[j]], scope);
+            expression(args[order[m]], scope, later, false);
         }
-        for (size_t k = stored.size(); k-- > 0;) store(stored[k]);
+        for (size_t k = order.size(); k-- > 0;) store(order[k]);
         for (uint32_t i = uint32_t(n); i < code_.locals; ++i)
             if (held_.test(i)) emit(Instr(Op::DROP, i));
         emit(Instr(Op::JUMP, 0, 0));
@@ -1264,6 +1277,10 @@ private:
         int n = s.n;
         Node* h = s.head;
         if (n < k) return build(t, s, node_tagged_arity(h), scope, live, tail);
+        if (b->fn == builtin_real && real_constant(s.args[0])) {
+            if (n == k) return finish(tail);
+            return dispatch(s.args + k, n - k, scope, live, tail);
+        }
         Arith kind;
         bool arith = k == 2 && arith_of(b->fn, &kind);
         if (arith && is_comparison(kind) && n >= 4 && run_.prelude.truth) return choice(s, kind, scope, live, tail);
@@ -1286,6 +1303,36 @@ private:
         }
         if (n == k) return finish(tail);
         dispatch(s.args + k, n - k, scope, live, tail);
+    }
+
+    // real of a number or a data text of the program: the real it makes,
+    // read once here and pushed as a new leaf of its bytes at each run
+    // (CONST_REAL), not read again from the text at each step of a loop.
+    // A new leaf each time, as the builtin makes one: = tells two reals of
+    // NaN apart by their nodes. False, nothing emitted, for any other
+    // argument, and where reading it sets errno, which the program could
+    // read after the builtin's call.
+    bool real_constant(const Node* x) {
+        node_compute_tag(const_cast<Node*>(x));
+        if (!node_is_leaf(x) || core_made(run_, x) || node_free_mask(x) != 0) return false;
+        u8 lead = core_lead_byte(x);
+        if (!((lead >= '0' && lead <= '9') || lead == '[')) return false;
+        BuiltinCall call;
+        node_retain(const_cast<Node*>(x));
+        call.nodes[0] = const_cast<Node*>(x);
+        call.smalls[0] = 0;
+        call.count = 1;
+        int saved = errno;
+        errno = 0;
+        NodeRef r = builtin_real(std::move(call));
+        bool quiet = errno == 0;
+        errno = saved;
+        if (!quiet || value_kind(r) != VALUE_KIND_REAL) return false;
+        double d = real_leaf_value(r);
+        Instr in(Op::CONST_REAL);
+        std::memcpy(&in.imm, &d, sizeof d);
+        emit(in);
+        return true;
     }
 
     // A builtin with a quick way, of one, two or three arguments (the third
@@ -1880,6 +1927,7 @@ bool leaves_locals(const Instr& in) {
     switch (in.op) {
     case Op::CONST_INT:
     case Op::CONST_NODE:
+    case Op::CONST_REAL:
     case Op::POP:
     case Op::JUMP:
     case Op::CALL:
