@@ -1041,14 +1041,51 @@ private:
 
     // Whether argument k is read first: it only reads, and looks into a
     // local (look's or rank's first argument) that an earlier argument,
-    // code of its own, reads too and nothing after the call reads.
+    // code of its own, reads too and nothing after the call reads; and no
+    // earlier argument writes through an address (see writes_no_address).
     bool read_first(Node* const* args, int k, const Scope& scope, const Slots& live) {
         Slots earlier;
         for (int j = 0; j < k; ++j)
             if (!in_place(args[j])) earlier |= needs(args[j], scope);
         if ((needs(args[k], scope) & earlier & ~live).none()) return false;  // the common case, at once
         Slots looked;
-        return reads_only(args[k], scope, &looked, 0) && (looked & earlier & ~live).any();
+        if (!reads_only(args[k], scope, &looked, 0) || (looked & earlier & ~live).none()) return false;
+        for (int j = 0; j < k; ++j)
+            if (!writes_no_address(args[j], 0)) return false;
+        return true;
+    }
+
+    // Whether leaf t, no letter, is a number or data text of the program,
+    // or a global constant whose value is stored already: its read
+    // computes nothing.
+    bool constant_leaf(const Node* t) {
+        u8 lead = core_lead_byte(t);
+        if (node_free_mask(t) == 0 && ((lead >= '0' && lead <= '9') || lead == '[')) return true;
+        const NameMeaning& named = core_name_of(run_, t);
+        return named.builtin == nullptr && named.definition != nullptr &&
+               node_tagged_arity(const_cast<Node*>(t)) == 0 && core_stored_value(named.definition) != nullptr;
+    }
+
+    // Whether t changes no value but one it holds alone: a term reads_only
+    // takes, or cork, look, rank or an arithmetic or order builtin given
+    // such terms. A read may go before it. A write through an address
+    // (refl into a text strchr found, redl into a number's digits, a host
+    // function given a buffer) changes the value for every holder, so a
+    // read before it would see the value as it was; any other term, a
+    // function's body among them, may hold such a write.
+    bool writes_no_address(const Node* t, int depth) {
+        if (core_letter(t) != 0) return true;
+        node_compute_tag(const_cast<Node*>(t));
+        if (node_is_leaf(t)) return constant_leaf(t);
+        Spine s;
+        if (depth >= READS_DEPTH || !core_spine(run_, t, &s) || (s.whole != nullptr && s.whole != t)) return false;
+        const BuiltinEntry* b = core_name_of(run_, s.head).builtin;
+        if (b == nullptr || s.n != int(b->arity) ||
+            !(b->reads_values || b->fn == builtin_cork || b->fn == builtin_look || b->fn == builtin_rank))
+            return false;
+        for (int i = 0; i < s.n; ++i)
+            if (!writes_no_address(s.args[i], depth + 1)) return false;
+        return true;
     }
 
     // Whether t only reads values: a local, a number or data text of the
@@ -1061,15 +1098,7 @@ private:
     bool reads_only(const Node* t, const Scope& scope, Slots* looked, int depth) {
         if (core_letter(t) != 0) return true;
         node_compute_tag(const_cast<Node*>(t));
-        if (node_is_leaf(t)) {
-            u8 lead = core_lead_byte(t);
-            if (node_free_mask(t) == 0 && ((lead >= '0' && lead <= '9') || lead == '[')) return true;
-            // A global constant whose value is stored already: its read
-            // computes nothing.
-            const NameMeaning& named = core_name_of(run_, t);
-            return named.builtin == nullptr && named.definition != nullptr &&
-                   node_tagged_arity(const_cast<Node*>(t)) == 0 && core_stored_value(named.definition) != nullptr;
-        }
+        if (node_is_leaf(t)) return constant_leaf(t);
         Spine s;
         if (depth >= READS_DEPTH || !core_spine(run_, t, &s) || (s.whole != nullptr && s.whole != t)) return false;
         const BuiltinEntry* b = core_name_of(run_, s.head).builtin;
