@@ -9,21 +9,26 @@
 // would.
 #include <algorithm>
 #include <bitset>
+#include <cerrno>
 #include <cstring>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "arithmetic.h"
 #include "binders.h"
+#include "call.h"
 #include "comparisons.h"
 #include "compiled.h"
+#include "convert.h"
 #include "ends.h"
 #include "globals.h"
 #include "heads.h"
 #include "order.h"
+#include "real.h"
 #include "stack.h"
 #include "tables.h"
 #include "tag.h"
+#include "values.h"
 #include "views.h"
 
 namespace {
@@ -1041,14 +1046,51 @@ private:
 
     // Whether argument k is read first: it only reads, and looks into a
     // local (look's or rank's first argument) that an earlier argument,
-    // code of its own, reads too and nothing after the call reads.
+    // code of its own, reads too and nothing after the call reads; and no
+    // earlier argument writes through an address (see writes_no_address).
     bool read_first(Node* const* args, int k, const Scope& scope, const Slots& live) {
         Slots earlier;
         for (int j = 0; j < k; ++j)
             if (!in_place(args[j])) earlier |= needs(args[j], scope);
         if ((needs(args[k], scope) & earlier & ~live).none()) return false;  // the common case, at once
         Slots looked;
-        return reads_only(args[k], scope, &looked, 0) && (looked & earlier & ~live).any();
+        if (!reads_only(args[k], scope, &looked, 0) || (looked & earlier & ~live).none()) return false;
+        for (int j = 0; j < k; ++j)
+            if (!writes_no_address(args[j], 0)) return false;
+        return true;
+    }
+
+    // Whether leaf t, no letter, is a number or data text of the program,
+    // or a global constant whose value is stored already: its read
+    // computes nothing.
+    bool constant_leaf(const Node* t) {
+        u8 lead = core_lead_byte(t);
+        if (node_free_mask(t) == 0 && ((lead >= '0' && lead <= '9') || lead == '[')) return true;
+        const NameMeaning& named = core_name_of(run_, t);
+        return named.builtin == nullptr && named.definition != nullptr &&
+               node_tagged_arity(const_cast<Node*>(t)) == 0 && core_stored_value(named.definition) != nullptr;
+    }
+
+    // Whether t changes no value but one it holds alone: a term reads_only
+    // takes, or cork, look, rank or an arithmetic or order builtin given
+    // such terms. A read may go before it. A write through an address
+    // (refl into a text strchr found, redl into a number's digits, a host
+    // function given a buffer) changes the value for every holder, so a
+    // read before it would see the value as it was; any other term, a
+    // function's body among them, may hold such a write.
+    bool writes_no_address(const Node* t, int depth) {
+        if (core_letter(t) != 0) return true;
+        node_compute_tag(const_cast<Node*>(t));
+        if (node_is_leaf(t)) return constant_leaf(t);
+        Spine s;
+        if (depth >= READS_DEPTH || !core_spine(run_, t, &s) || (s.whole != nullptr && s.whole != t)) return false;
+        const BuiltinEntry* b = core_name_of(run_, s.head).builtin;
+        if (b == nullptr || s.n != int(b->arity) ||
+            !(b->reads_values || b->fn == builtin_cork || b->fn == builtin_look || b->fn == builtin_rank))
+            return false;
+        for (int i = 0; i < s.n; ++i)
+            if (!writes_no_address(s.args[i], depth + 1)) return false;
+        return true;
     }
 
     // Whether t only reads values: a local, a number or data text of the
@@ -1061,15 +1103,7 @@ private:
     bool reads_only(const Node* t, const Scope& scope, Slots* looked, int depth) {
         if (core_letter(t) != 0) return true;
         node_compute_tag(const_cast<Node*>(t));
-        if (node_is_leaf(t)) {
-            u8 lead = core_lead_byte(t);
-            if (node_free_mask(t) == 0 && ((lead >= '0' && lead <= '9') || lead == '[')) return true;
-            // A global constant whose value is stored already: its read
-            // computes nothing.
-            const NameMeaning& named = core_name_of(run_, t);
-            return named.builtin == nullptr && named.definition != nullptr &&
-                   node_tagged_arity(const_cast<Node*>(t)) == 0 && core_stored_value(named.definition) != nullptr;
-        }
+        if (node_is_leaf(t)) return constant_leaf(t);
         Spine s;
         if (depth >= READS_DEPTH || !core_spine(run_, t, &s) || (s.whole != nullptr && s.whole != t)) return false;
         const BuiltinEntry* b = core_name_of(run_, s.head).builtin;
@@ -1096,21 +1130,29 @@ private:
     // that are the parameter in their own place stay where they are; the
     // others are computed in order, the parameters they read still the old
     // ones, then stored in their places, and the code starts again with
-    // every other local unset, as a call's frame would.
+    // every other local unset, as a call's frame would. As for a call's
+    // arguments, one that only reads a value an earlier one would change in
+    // place is computed before them all (cli (cork a i v) (i+1) (look a i)
+    // writes a in place, not into a copy at every step).
     void self_tail_call(Node* const* args, int n, const Scope& scope) {
         Slots kept;
         for (int i = 0; i < n; ++i)
             if (u8 x = core_letter(args[i]); x != 0 && scope.of(x) == i) kept.set(uint32_t(i));
-        std::vector<uint32_t> stored;
-        for (int i = 0; i < n; ++i) {
-            if (kept.test(uint32_t(i))) continue;
+        std::vector<uint32_t> order;
+        Slots first;
+        for (int k = 1; k < n; ++k)
+            if (!kept.test(uint32_t(k)) && read_first(args, k, scope, kept)) {
+                order.push_back(uint32_t(k));
+                first.set(uint32_t(k));
+            }
+        for (int i = 0; i < n; ++i)
+            if (!kept.test(uint32_t(i)) && !first.test(uint32_t(i))) order.push_back(uint32_t(i));
+        for (size_t m = 0; m < order.size(); ++m) {
             Slots later = kept;
-            for (int j = i + 1; j < n; ++j)
-                if (!kept.test(uint32_t(j))) later |= needs(args[j], scope);
-            expression(args[i], scope, later, false);
-            stored.push_back(uint32_t(i));
+            for (size_t j = m + 1; j < order.size(); ++j) later |= needs(args[order[j]], scope);
+            expression(args[order[m]], scope, later, false);
         }
-        for (size_t k = stored.size(); k-- > 0;) store(stored[k]);
+        for (size_t k = order.size(); k-- > 0;) store(order[k]);
         for (uint32_t i = uint32_t(n); i < code_.locals; ++i)
             if (held_.test(i)) emit(Instr(Op::DROP, i));
         emit(Instr(Op::JUMP, 0, 0));
@@ -1269,6 +1311,10 @@ private:
         int n = s.n;
         Node* h = s.head;
         if (n < k) return build(t, s, node_tagged_arity(h), scope, live, tail);
+        if (b->fn == builtin_real && real_constant(s.args[0])) {
+            if (n == k) return finish(tail);
+            return dispatch(s.args + k, n - k, scope, live, tail);
+        }
         Arith kind;
         bool arith = k == 2 && arith_of(b->fn, &kind);
         if (arith && is_comparison(kind) && n >= 4 && run_.prelude.truth) return choice(s, kind, scope, live, tail);
@@ -1291,6 +1337,36 @@ private:
         }
         if (n == k) return finish(tail);
         dispatch(s.args + k, n - k, scope, live, tail);
+    }
+
+    // real of a number or a data text of the program: the real it makes,
+    // read once here and pushed as a new leaf of its bytes at each run
+    // (CONST_REAL), not read again from the text at each step of a loop.
+    // A new leaf each time, as the builtin makes one: = tells two reals of
+    // NaN apart by their nodes. False, nothing emitted, for any other
+    // argument, and where reading it sets errno, which the program could
+    // read after the builtin's call.
+    bool real_constant(const Node* x) {
+        node_compute_tag(const_cast<Node*>(x));
+        if (!node_is_leaf(x) || core_made(run_, x) || node_free_mask(x) != 0) return false;
+        u8 lead = core_lead_byte(x);
+        if (!((lead >= '0' && lead <= '9') || lead == '[')) return false;
+        BuiltinCall call;
+        node_retain(const_cast<Node*>(x));
+        call.nodes[0] = const_cast<Node*>(x);
+        call.smalls[0] = 0;
+        call.count = 1;
+        int saved = errno;
+        errno = 0;
+        NodeRef r = builtin_real(std::move(call));
+        bool quiet = errno == 0;
+        errno = saved;
+        if (!quiet || value_kind(r) != VALUE_KIND_REAL) return false;
+        double d = real_leaf_value(r);
+        Instr in(Op::CONST_REAL);
+        std::memcpy(&in.imm, &d, sizeof d);
+        emit(in);
+        return true;
     }
 
     // A builtin with a quick way, of one, two or three arguments (the third
@@ -1885,6 +1961,7 @@ bool leaves_locals(const Instr& in) {
     switch (in.op) {
     case Op::CONST_INT:
     case Op::CONST_NODE:
+    case Op::CONST_REAL:
     case Op::POP:
     case Op::JUMP:
     case Op::CALL:

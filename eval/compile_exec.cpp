@@ -2337,11 +2337,11 @@ private:
         // comparison or the sign alone.
 #define VORN_ROW(K, BRANCH, BRANCH_LN)                                                                               \
     {                                                                                                                \
-        &&op_local, &&op_move, &&op_drop, &&op_const_int, &&op_const_node, &&op_store, &&op_pop, &&op_arith_##K,     \
-            &&op_arith_ln_##K, &&BRANCH, &&BRANCH_LN, &&op_jump, &&op_call, &&op_tail_call, &&op_apply,             \
-            &&op_tail_apply, &&op_return, &&op_builtin, &&op_quick, &&op_build, &&op_generic, &&op_constant,         \
-            &&op_closure, &&op_const_closure, &&op_partial, &&op_dispatch, &&op_listcase, &&op_unpair, &&op_box,    \
-            &&op_tail_cons, &&op_close_cells, &&op_switch_ln, &&op_enter_once,                                       \
+        &&op_local, &&op_move, &&op_drop, &&op_const_int, &&op_const_node, &&op_const_real, &&op_store, &&op_pop,    \
+            &&op_arith_##K, &&op_arith_ln_##K, &&BRANCH, &&BRANCH_LN, &&op_jump, &&op_call, &&op_tail_call,          \
+            &&op_apply, &&op_tail_apply, &&op_return, &&op_builtin, &&op_quick, &&op_build, &&op_generic,            \
+            &&op_constant, &&op_closure, &&op_const_closure, &&op_partial, &&op_dispatch, &&op_listcase,             \
+            &&op_unpair, &&op_box, &&op_tail_cons, &&op_close_cells, &&op_switch_ln, &&op_enter_once,                \
     }
 #define VORN_ROW_TESTS(K) VORN_ROW(K, op_branch_##K, op_branch_ln_##K)
 #define VORN_ROW_NO_TESTS(K) VORN_ROW(K, op_no_test, op_no_test)
@@ -2388,6 +2388,12 @@ private:
                 node_retain(in->node);
                 values_.push_back(value_of_node(in->node));
                 VORN_NEXT();
+            op_const_real: {
+                double d;
+                std::memcpy(&d, &in->imm, sizeof d);
+                values_.push_back(value_from_node(real_make_leaf(d)));
+                VORN_NEXT();
+            }
             op_box:
                 box_local(values_[base + in->a]);
                 VORN_NEXT();

@@ -159,6 +159,7 @@ enum class Op : u8 {
     DROP,        // release local a
     CONST_INT,   // push the small integer imm
     CONST_NODE,  // push node (borrowed from a term the run keeps)
+    CONST_REAL,  // push a new real leaf of the double whose bits are imm
     STORE,       // pop into local a
     POP,         // pop and release the top value (a statement's, which nothing reads)
     ARITH,       // pop b, a; push (kind a b)

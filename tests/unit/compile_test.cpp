@@ -301,6 +301,38 @@ TEST_F(CompileTest, ReadsTakenFirstAsOnTheTermMachine) {
         // In a loop: a swap a step, on an array the loop alone holds.
         "a\\v{cray/1/2/3/4/5}w{turn v 0 4}(look w 0)*10+look w 4,"
         "turn\\v\\i\\j\\j<i+1?v?turn (cork (cork v i (look v j)) j (look v i)) (i+1) (j-1)",
+        // A loop calling itself on the array it writes and the slot it
+        // overwrites, read as it was; a byte string; effects in the write.
+        "a\\ll (cray/1/2/3/4) 0 0,ll\\a\\i\\s\\i<rank a?ll (cork a i (i*10)) (i+1) (s*10+look a i)?(s*1000+look a 3)",
+        "a\\ll (init [abcd]) 0 0,ll\\s\\i\\c\\i<rank s?ll (cork s i 65) (i+1) (c+look s i)?(c*1000+look s 3)",
+        "a\\ll (cray/1/2/3) 0 0,ll\\a\\i\\s\\i<rank a?ll (cork a i (tick i)) (i+1) (tick (look a i))?s",
+        // Read again after the loop's step: nothing is taken first.
+        "a\\ll (cray/1/2/3) 0 0,ll\\a\\i\\s\\i<rank a?(ll (cork a i 7) (i+1) (s+look a i)+look a 0)?s",
+        // A write through an address changes the text for every holder: a
+        // read after it, as written, sees the change.
+        "a\\t{init [key=value]}p{strchr t 61}look (cork (x{refl p 66}t) 0 (look t 3)) 0",
+        "a\\t{init [key=value]}p{strchr t 61}lp t p 0 0,"
+        "lp\\s\\p\\i\\c\\(i=2)?c?(lp (x{refl p (66+i)}s) p (i+1) (look s 3))",
+        "a\\t{init [key=value]}p{strchr t 61}ff (x{refl p 66}t) (look t 3) 1 2 3 4 5 6 7,"
+        "ff\\s\\c\\d\\e\\f\\g\\h\\i\\j\\x{tick (look s 3)}x{tick (rank s)}c+d+e+f+g+h+i+j",
+    };
+    for (const char* program : programs) expect_as_on_term_machine(program);
+}
+
+// real of a number or a data text of the program is read once, yet makes a
+// new real at each run, as the builtin does: two reals of NaN are told
+// apart by their nodes, one real read twice is itself. A text whose
+// reading sets errno leaves it set as the builtin does.
+TEST_F(CompileTest, RealsOfConstantsAsOnTheTermMachine) {
+    const char* const programs[] = {
+        "a\\V ((real [nan])=(real [nan])) (V (r{real [nan]}r=r) (V ((nn 0)=(nn 0)) (V (m{nn 0}m=m) (same (nn 0) (nn 0))))),"
+        "nn\\x\\real [nan]",
+        "a\\ll 3 0,ll\\n\\c\\n=0?c?(ll (n-1) (((real [nan])=(real [nan]))?(c+100)?(c+1)))",
+        "a\\V (lisp (real [1.5])) (V (lisp (real 4)) (V (lisp (real 002)) (V (lisp (real 99999999999999999999)) "
+        "(V (real [x]) (V (real K) (J (real 4) (real [-0.0])))))))",
+        "a\\x{real [1e999]}V errno (lisp (real [1e999]))",
+        "a\\x{real [4.9e-324]}errno",
+        "a\\ll 1000 (real 0),ll\\n\\s\\n=0?(lisp s)?(ll (n-1) (s+(real [0.1])*(real 2)))",
     };
     for (const char* program : programs) expect_as_on_term_machine(program);
 }
