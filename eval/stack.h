@@ -69,19 +69,32 @@ size_t stack_bound_bytes();
 //     nothing for its values' stack or its record of an open list, which
 //     hold the locals and cells of the frames counted (8 bytes a local,
 //     where the term machine's frame keeps a node or more for it).
-// The contract, for any change to either engine: per level counted, an
-// engine holds no more memory than the term machine holds for its frame
-// there (a slot, a pair and a leaf: about 72 bytes, measured by vorn_peak
-// on the runaways of run_out_of_memory), and the compiled evaluator counts
-// no more levels for a pending call than the term machine holds frames for
-// it. A compiled way that holds more per level (another word in a frame or
-// a cell made ahead) must count more here, and the runaways' peaks and the
-// longest lists must be measured again on both engines.
+// The contract, for any change to either engine:
+//   1. the compiled evaluator counts no more levels for a pending call than
+//      the term machine holds frames for it, so that what ends within the
+//      bound on the term machine ends within it compiled (a list of cells
+//      made ahead builds on both up to the same length, 22.3 million cells
+//      under the bound of 1 GiB);
+//   2. per level counted, it holds no more memory than the term machine's
+//      frame there: a cell made ahead holds its own pair where the frame
+//      holds a slot of 16 bytes, both the head's pair and the head; a
+//      compiled frame holds 16 bytes and 8 a local it keeps where the
+//      term's frame holds its slot and a node or more a local.
+// Where the term machine holds a frame for each operation that waits around
+// a call ((ff ...)+p+q+r) and the compiled evaluator one frame that keeps
+// p, q and r, the second does not hold: the compiled evaluator goes that
+// many times deeper before the bound and holds more there (16 bytes and 8
+// a local a level: 1.6 GB at the bound for seven locals, where the term
+// machine holds 0.5 GB). A compiled way that
+// holds more per level (another word in a frame or a cell made ahead) must
+// count more here; the runaways' peaks (vorn_peak --runaway) and the
+// longest lists (tests/e2e/run_out_of_memory) must be measured again on
+// both engines after any change to what a level holds.
 inline constexpr size_t STACK_LEVEL_BYTES = 48;
 // The compiled evaluator's first frames, which it makes room for at once:
 // the frames the term machine also holds below any recursion (main's, the
-// calls that wait for it) count there, so these count nothing here, and a
-// list one cell shorter than the term machine's longest builds on both.
+// calls that wait for it) count there, so these count nothing here, and
+// the longest list the term machine builds builds compiled too.
 inline constexpr size_t STACK_LEVELS_FREE = 1024;
 
 // The bytes an engine's stack that holds held bytes may grow to: wanted,
