@@ -317,7 +317,10 @@ template <Arith K>
 // A stack of plain words (values, frames) in pages of its own, grown by
 // remapping them, so that a deep recursion's stack moves without being
 // copied and leaves no old block behind. A push is one store and a test.
-// It grows within the bound on the run's stacks (stack_growth_granted).
+// It grows within the bound on the run's stacks (stack_growth_granted),
+// where each entry past the first FREE counts CHARGE bytes (see
+// STACK_LEVEL_BYTES for what each stack counts); one that counts nothing
+// grows until the host refuses it.
 //
 // The pages a deep recursion touched can be given back once it has
 // returned, so that the values it returns (a list built on the way back,
@@ -326,7 +329,7 @@ template <Arith K>
 // were last given back. Sanitized builds give back everything above the top
 // whenever asked, and poison it until a push asks for it again, so that a
 // read above the top is caught.
-template <class T>
+template <class T, size_t CHARGE, size_t FREE = 0>
 class GrowStack {
 public:
     GrowStack() : capacity_(INITIAL) {
@@ -336,7 +339,7 @@ public:
         data_ = static_cast<T*>(p);
         top_ = data_;
         limit_ = data_ + INITIAL;
-        stack_held(0, INITIAL * sizeof(T));
+        if (CHARGE != 0) stack_held(0, charged(counted_));
         watch(true);
         usable(INITIAL, capacity_, false);
     }
@@ -344,7 +347,7 @@ public:
         watch(false);
         usable(0, capacity_, true);
         munmap(data_, capacity_ * sizeof(T));
-        stack_held(capacity_ * sizeof(T), 0);
+        if (CHARGE != 0) stack_held(charged(counted_), 0);
     }
     GrowStack(const GrowStack&) = delete;
     GrowStack& operator=(const GrowStack&) = delete;
@@ -356,6 +359,7 @@ public:
     void pop_back() { --top_; }
     T& back() { return top_[-1]; }
     size_t size() const { return size_t(top_ - data_); }
+    bool empty() const { return top_ == data_; }
     // Only ever shrinks: the entries past n are gone (already released).
     void resize(size_t n) { top_ = data_ + n; }
     // Makes room for k more entries above the top, left for the caller to
@@ -385,6 +389,7 @@ public:
         if (from < to) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
         limit_ = data_ + size + KEEP;
         usable(size + KEEP, limit, false);
+        count(size + KEEP);
     }
 
 private:
@@ -399,26 +404,42 @@ private:
     static constexpr size_t KEEP = (size_t(1) << 20) / sizeof(T);
 #endif
 
+    // The bytes entries count against the bound.
+    static size_t charged(size_t entries) { return entries > FREE ? (entries - FREE) * CHARGE : 0; }
+
+    // Counts the stack as holding entries up to limit, the most it may have
+    // touched: the mapping past it (grown by doubling) holds no memory yet,
+    // so a deep stack counts what it holds, and not up to twice that, beside
+    // the cells made ahead that share the bound with it.
+    void count(size_t limit) {
+        if (CHARGE != 0) stack_held(charged(counted_), charged(limit));
+        counted_ = limit;
+    }
+
     [[gnu::noinline, gnu::cold]] void grow(size_t k) {
         size_t size_ = size(), old = size_t(limit_ - data_);
+        size_t limit = size_ + k + std::max(KEEP, INITIAL);
         bool moved = size_ + k > capacity_;
+        ErrnoGuard keep;
+        size_t larger = capacity_;
+        while (larger < size_ + k) larger *= 2;
+        if (CHARGE != 0) {  // the mapping and the limit within what the bound leaves
+            size_t room = FREE + stack_growth_shared(charged(counted_), charged(size_ + k), charged(std::max(larger, limit))) / CHARGE;
+            larger = std::min(larger, room);
+            limit = std::min(limit, room);
+        }
         if (moved) {
-            ErrnoGuard keep;
-            size_t larger = capacity_;
-            while (larger < size_ + k) larger *= 2;
-            size_t granted = stack_growth_granted(capacity_ * sizeof(T), (size_ + k) * sizeof(T), larger * sizeof(T));
-            larger = granted / sizeof(T);
             watch(false);
             usable(0, capacity_, true);
             void* p = mremap(data_, capacity_ * sizeof(T), larger * sizeof(T), MREMAP_MAYMOVE);
             if (p == MAP_FAILED) fail_out_of_memory(larger * sizeof(T));
-            stack_held(capacity_ * sizeof(T), larger * sizeof(T));
             data_ = static_cast<T*>(p);
             top_ = data_ + size_;
             capacity_ = larger;
             watch(true);
         }
-        size_t limit = std::min(capacity_, size_ + k + std::max(KEEP, INITIAL));
+        limit = std::min(capacity_, limit);
+        count(limit);
         limit_ = data_ + limit;
         if (moved)
             usable(limit, capacity_, false);
@@ -457,6 +478,7 @@ private:
     T* top_;
     T* limit_;  // no entry at or above it was written since pages were last given back
     size_t capacity_;
+    size_t counted_ = INITIAL;  // the entries the bound counts (count)
 };
 
 struct Frame {
@@ -1689,43 +1711,45 @@ private:
     // fills the hole and returns the first cell in its place. Every cell is
     // tagged as if that value were quiet; one that is not, or a head that
     // was not, has the chain tagged again when it closes.
+    // Four words, kept in a stack that moves without copying as the frames'
+    // does: a recursion that alternates cells and frames keeps one a level.
     struct ConsChain {
-        size_t frames;  // the frames up to the one that waits for the last tail
         Node* first;
         Node* last;
-        bool retag;
-        size_t bytes;  // what its cells count against the bound (chain_charge)
+        size_t frames : 63;  // the frames up to the one that waits for the last tail
+        size_t retag : 1;
+        size_t cells;  // each counts STACK_LEVEL_BYTES against the bound (chain_charge)
     };
 
     // Each cell a chain holds open stands for a frame that would wait for
     // its tail, so it counts against the bound on the run's stacks as that
-    // frame, and at least as the cell and its head hold: a recursion that
-    // builds a list and never ends meets the bound as a recursion that
-    // waits does, with no more memory than the term machine's frames.
-    static constexpr size_t CHAIN_CELL_BYTES = 64;
+    // frame, one level: a recursion that builds a list and never ends meets
+    // the bound as a recursion that waits does, at the same depth as on the
+    // term machine and with no more memory than its frames hold there (a
+    // cell, its head's pair and the head, against a slot, that pair and the
+    // head).
+    static constexpr size_t CHAIN_CELL_BYTES = STACK_LEVEL_BYTES;
     // Cells are counted in the stacks' bytes a step of this many at a time.
     static constexpr size_t CHAIN_CHARGE_STEP = size_t(1) << 20;
 
     // Counts one more cell of the top frame's chain; ends the run at the
     // bound.
     [[gnu::always_inline]] void chain_charge(ConsChain& chain) {
-        size_t frame = sizeof(Frame) + sizeof(Value) * (values_.size() - frames_.back().base);
-        size_t bytes = std::max(CHAIN_CELL_BYTES, frame);
-        chain.bytes += bytes;
-        chain_bytes_ += bytes;
+        ++chain.cells;
+        chain_bytes_ += CHAIN_CELL_BYTES;
         if (chain_bytes_ > chain_held_) chain_hold();
     }
 
     // Counts the open chains' bytes, a step ahead, in the run's stacks.
     [[gnu::noinline]] void chain_hold() {
-        size_t held = stack_growth_granted(chain_held_, chain_bytes_, chain_bytes_ + CHAIN_CHARGE_STEP);
+        size_t held = stack_growth_shared(chain_held_, chain_bytes_, chain_bytes_ + CHAIN_CHARGE_STEP);
         stack_held(chain_held_, held);
         chain_held_ = held;
     }
 
     // A chain closed or dropped: its cells no longer count.
     void chain_discharge(const ConsChain& chain) {
-        chain_bytes_ -= chain.bytes;
+        chain_bytes_ -= chain.cells * CHAIN_CELL_BYTES;
         if (chain_held_ - chain_bytes_ <= 2 * CHAIN_CHARGE_STEP) return;
         size_t held = chain_bytes_ == 0 ? 0 : chain_bytes_ + CHAIN_CHARGE_STEP;
         stack_held(chain_held_, held);
@@ -1778,7 +1802,7 @@ private:
         Frame top = frames_.back();
         frames_.back() = Frame{&compile_close_cells(run_), 0, top.base};
         frames_.push_back(top);
-        chains_.push_back(ConsChain{frames_.size() - 1, cell, cell, retag, 0});
+        chains_.push_back(ConsChain{cell, cell, frames_.size() - 1, retag, 0});
         chain_charge(chains_.back());
     }
 
@@ -2028,6 +2052,7 @@ private:
         auto* self = static_cast<Executor*>(context);
         self->values_.give_back();
         self->frames_.give_back();
+        self->chains_.give_back();
         // A recursion that has returned has its next one folded as soon.
         self->fold_mark_ = std::min(self->fold_mark_, self->values_.size() + FOLD_DEPTH);
     }
@@ -2659,10 +2684,10 @@ private:
 
     Run& run_;
     MachineSession session_;
-    GrowStack<Value> values_;
-    GrowStack<Frame> frames_;
+    GrowStack<Value, 0> values_;  // counted in their frames' levels
+    GrowStack<Frame, STACK_LEVEL_BYTES, STACK_LEVELS_FREE> frames_;
     std::vector<LeafSlot> leaf_cache_;
-    std::vector<ConsChain> chains_;  // by frame, the innermost last
+    GrowStack<ConsChain, 0> chains_;  // by frame, the innermost last; counted in their cells
     size_t chain_bytes_ = 0;  // what the open chains count against the bound
     size_t chain_held_ = 0;  // what the run's stacks count for them (stack_held)
     size_t stop_ = 0;  // the frames below the innermost execution

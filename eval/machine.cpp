@@ -295,10 +295,10 @@ struct TermFrames {
 // order as TermFrames, so that both forms give the same steps.
 //
 // The stack grows within the bound on the run's stacks, where a frame counts
-// as FRAME_CHARGE bytes, the two pairs it is as a term in TermFrames: its
-// slot is a third of that, and the nodes a frame keeps alive are most of the
-// rest, so that a recursion meets the bound when what it holds, and not its
-// slots alone, comes to about the bound.
+// as a level (STACK_LEVEL_BYTES, the two pairs it is as a term in
+// TermFrames): its slot is a third of that, and the nodes a frame keeps
+// alive are most of the rest, so that a recursion meets the bound when what
+// it holds, and not its slots alone, comes to about the bound.
 class NativeFrames {
 public:
     static constexpr bool SHORTCUTS = true;
@@ -357,7 +357,8 @@ private:
         bool argument;  // a function frame's waiting argument
     };
     static constexpr size_t INITIAL_FRAMES = 256;
-    static constexpr size_t FRAME_CHARGE = 2 * sizeof(PairNode);
+    static constexpr size_t FRAME_CHARGE = STACK_LEVEL_BYTES;
+    static_assert(FRAME_CHARGE == 2 * sizeof(PairNode));
 
     void push_slot(Slot slot) {
         if (slots_.size() == slots_.capacity()) [[unlikely]]

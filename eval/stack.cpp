@@ -130,6 +130,11 @@ size_t stack_growth_granted(size_t held, size_t needed, size_t wanted) {
     return std::min(wanted, room);
 }
 
+size_t stack_growth_shared(size_t held, size_t needed, size_t wanted) {
+    size_t granted = stack_growth_granted(held, needed, wanted);
+    return granted < wanted ? needed + (granted - needed) / 2 : granted;
+}
+
 void stack_held(size_t old_bytes, size_t new_bytes) {
     fail_run_stack_bytes = fail_run_stack_bytes - old_bytes + new_bytes;
     fail_run_stack_growing = false;

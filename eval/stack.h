@@ -52,6 +52,51 @@ size_t stack_bound_for(size_t physical_bytes, size_t limit_bytes);
 // found at the first ask.
 size_t stack_bound_bytes();
 
+// ---- What a pending level counts against the bound ----------------------
+//
+// The bound is one rule over two engines: it counts the levels a recursion
+// holds pending, at one rate whichever engine holds them, so that both stop
+// a recursion that never ends at about the same depth in the same memory,
+// and a recursion or list that ends within the bound on one ends within it
+// on the other. What each engine counts:
+//   - the term machine: STACK_LEVEL_BYTES for each frame its stack has room
+//     for (its slot, and the nodes the frame keeps, most often a pair and a
+//     leaf);
+//   - the compiled evaluator: STACK_LEVEL_BYTES for each frame its frames'
+//     stack has room for past the first STACK_LEVELS_FREE, and for each
+//     cell of a list made ahead of the call that gives its tail (which
+//     stands for the term machine's frame that waits for that tail);
+//     nothing for its values' stack or its record of an open list, which
+//     hold the locals and cells of the frames counted (8 bytes a local,
+//     where the term machine's frame keeps a node or more for it).
+// The contract, for any change to either engine:
+//   1. the compiled evaluator counts no more levels for a pending call than
+//      the term machine holds frames for it, so that what ends within the
+//      bound on the term machine ends within it compiled (a list of cells
+//      made ahead builds on both up to the same length, 22.3 million cells
+//      under the bound of 1 GiB);
+//   2. per level counted, it holds no more memory than the term machine's
+//      frame there: a cell made ahead holds its own pair where the frame
+//      holds a slot of 16 bytes, both the head's pair and the head; a
+//      compiled frame holds 16 bytes and 8 a local it keeps where the
+//      term's frame holds its slot and a node or more a local.
+// Where the term machine holds a frame for each operation that waits around
+// a call ((ff ...)+p+q+r) and the compiled evaluator one frame that keeps
+// p, q and r, the second does not hold: the compiled evaluator goes that
+// many times deeper before the bound and holds more there (16 bytes and 8
+// a local a level: 1.6 GB at the bound for seven locals, where the term
+// machine holds 0.5 GB). A compiled way that
+// holds more per level (another word in a frame or a cell made ahead) must
+// count more here; the runaways' peaks (vorn_peak --runaway) and the
+// longest lists (tests/e2e/run_out_of_memory) must be measured again on
+// both engines after any change to what a level holds.
+inline constexpr size_t STACK_LEVEL_BYTES = 48;
+// The compiled evaluator's first frames, which it makes room for at once:
+// the frames the term machine also holds below any recursion (main's, the
+// calls that wait for it) count there, so these count nothing here, and
+// the longest list the term machine builds builds compiled too.
+inline constexpr size_t STACK_LEVELS_FREE = 1024;
+
 // The bytes an engine's stack that holds held bytes may grow to: wanted,
 // or less where the bound leaves less room beside the other stacks, but
 // never less than needed. A stack that cannot have needed bytes within the
@@ -59,6 +104,14 @@ size_t stack_bound_bytes();
 // Counts nothing: the stack tells stack_held what it got; until then
 // memory refused is refused to a stack (fail_run_stack_growing).
 size_t stack_growth_granted(size_t held, size_t needed, size_t wanted);
+
+// stack_growth_granted for one of the stacks that share the bound with
+// others of the same engine (the compiled evaluator's frames and its cells
+// made ahead): where the bound leaves less than wanted, it takes half the
+// room past needed, and leaves the rest to the others, so that together
+// they meet the bound at its last level and not a step of one of them
+// sooner.
+size_t stack_growth_shared(size_t held, size_t needed, size_t wanted);
 
 // Counts an engine's stack that held old_bytes as holding new_bytes (0 for
 // a stack made or gone) in fail_run_stack_bytes; its growth has ended.

@@ -122,7 +122,7 @@ FailMemoryCause fail_memory_cause(size_t refused) {
     if (refused != 0 && refused >= room) return FAIL_MEMORY_HUGE;
     // The stacks hold most of it: a recursion (one that builds a list ahead
     // of its calls, say) took it, whatever asked last.
-    return fail_run_stack_bytes >= room / 2 ? FAIL_MEMORY_STACK : FAIL_MEMORY_HEAP;
+    return fail_run_stack_bytes >= room / 3 ? FAIL_MEMORY_STACK : FAIL_MEMORY_HEAP;
 }
 
 // Appends value in decimal to the line at out[*n], cut at room.

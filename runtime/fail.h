@@ -80,8 +80,10 @@ enum FailMemoryCause { FAIL_MEMORY_STACK, FAIL_MEMORY_HEAP, FAIL_MEMORY_HUGE };
 
 // The cause of a refusal of refused bytes (0 when not known): the stacks
 // while fail_run_stack_growing, else one request of at least the machine's
-// physical memory or the memory limit, else the stacks when they hold half
-// of that memory or more, else the heap.
+// physical memory or the memory limit, else the stacks when they count a
+// third of that memory or more (a level counts two thirds of what a frame
+// and its nodes, or a cell made ahead, hold: they then hold half), else the
+// heap.
 FailMemoryCause fail_memory_cause(size_t refused);
 
 // The line written to standard error when memory runs out: "vorn: out of

@@ -2067,6 +2067,65 @@ std::string shape_digits(Random& rnd) {
            "apart\\u\\v\\u#v?[apart]?[alike]";
 }
 
+// The piece that tells run_diff a program's recursion goes as deep as its
+// size: set past the bound, it must end there alike on both engines.
+const char* const PAST_THE_BOUND = ",\n[runs past the bound]";
+
+// Recursions as deep as size of every shape that meets the bound on the
+// run's stacks when it never ends: frames that wait (keeping a local for
+// the step after the call, or none, or three to an array's cork), cells
+// made ahead of the calls that give their tails (by one function or two),
+// and the two alternating (a cell made ahead, then a frame that waits for
+// the next cell's head), each carrying one to seven parameters turned round
+// at every call. The values are printed; run_diff compares the engines'
+// peaks as the size grows, and their ends and peaks past the bound.
+std::string shape_bound(Random& rnd) {
+    static const int ARITIES[] = {1, 2, 4, 7};
+    static const char* const EXTRA[] = {"p", "q", "r", "s", "t", "u"};
+    int arity = ARITIES[rnd.below(4)];
+    std::string params = "n", turned, first, sum = "n";
+    for (int i = 1; i < arity; i++) {
+        params += std::string("\\") + EXTRA[i - 1];
+        turned += std::string(" ") + EXTRA[i % (arity - 1)];
+        first += " " + num(1 + rnd.below(9));
+        sum += std::string("+") + EXTRA[i - 1];
+    }
+    std::string head = rnd.chance(50) ? "n" : "(" + sum + ")";
+    std::string next = "(n+1)" + turned;
+    std::string defs, show;
+    switch (rnd.below(6)) {
+    case 0:
+        defs = "ff\\" + params + "\\(n=size)?0?(1+(ff " + next + "))";
+        show = "(ff 0" + first + ")%251";
+        break;
+    case 1:
+        defs = "ff\\" + params + "\\(n=size)?0?((" + head + "%7)+(ff " + next + "))";
+        show = "(ff 0" + first + ")%251";
+        break;
+    case 2:
+        defs = "ff\\v\\" + params + "\\(n=size)?v?(cork (ff v " + next + ") 0 " + head + ")";
+        show = "(look (ff (cray 2) 0" + first + ") 0)%251";
+        break;
+    case 3:
+        defs = "ff\\" + params + "\\(n=size)?K?(J " + head + " (ff " + next + "))";
+        show = "(cnt (ff 0" + first + ") 0)%251";
+        break;
+    case 4:
+        defs = "ff\\" + params + "\\(n>size)?K?(J " + head + " (gg " + next + ")),\n" + "gg\\" + params +
+               "\\(n>size)?K?(J (" + head + "*2) (ff " + next + "))";
+        show = "(cnt (ff 0" + first + ") 0)%251";
+        break;
+    default:
+        defs = "ff\\" + params + "\\(n>size)?K?(J " + head + " (gg " + next + ")),\n" + "gg\\" + params +
+               "\\1+(hd (ff " + next + "))";
+        show = "((ff 0" + first + ") 0 (h\\t\\h+t))%251";
+        break;
+    }
+    return main_printing({show}, "0") + ",\n" + defs +
+           ",\ncnt\\l\\k\\l k (h\\t\\cnt t (k+1)),\nhd\\l\\l 0 (h\\t\\h)" + PAST_THE_BOUND + ",\nsize\\" +
+           num(1000 + rnd.below(2001));
+}
+
 std::string shape_errno_limited(Random& rnd) { return shape_errno(rnd) + UNDER_LIMITS; }
 std::string shape_deep_limited(Random& rnd) { return shape_deep(rnd) + UNDER_LIMITS; }
 
@@ -2091,7 +2150,7 @@ const Shape SHAPES[] = {
     {"heads", shape_heads, 2},          {"kinds", shape_kinds, 2},
     {"brackets", shape_brackets, 2},    {"truths", shape_truths, 2},
     {"digits", shape_digits, 2},       {"fields", shape_fields, 2},
-    {"chains", shape_chains, 2},
+    {"chains", shape_chains, 2},        {"bound", shape_bound, 2},
 };
 
 // The shares of all the shapes together.

@@ -6,6 +6,10 @@
 // only and never installed.
 //
 //   vorn_peak VORN VORN_TERM PROGRAM...
+//   vorn_peak --runaway VORN VORN_TERM PROGRAM...
+//                                     the same for runaways: each run must
+//                                     end on SIGABRT (a recursion that meets
+//                                     the bound), its peak taken there
 //   vorn_peak --one BINARY PROGRAM    prints the run's peak in KiB (-1 when
 //                                     it did not end normally)
 //   vorn_peak --one-any BINARY PROGRAM   the same however the run ended (on
@@ -16,6 +20,7 @@
 // vorn_peak writes to a temporary file itself: N pieces of one shape (see
 // SHAPES), such as choices*100000.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -96,9 +101,12 @@ private:
 // What the compiler's code and tables may add to any run, in KiB.
 constexpr long FIXED_ALLOWANCE_KB = 512;
 
+// How a run must end for its peak to count.
+enum class End { NORMAL, ANY, ABORT };
+
 // The peak resident size of `binary program` in KiB, or -1 when it could
-// not be run or (unless any_end) did not end normally.
-long peak_of(const char* binary, const char* program, bool any_end = false) {
+// not be run or did not end as end asks.
+long peak_of(const char* binary, const char* program, End end = End::NORMAL) {
     pid_t pid = fork();
     if (pid < 0) return -1;
     if (pid == 0) {
@@ -113,7 +121,9 @@ long peak_of(const char* binary, const char* program, bool any_end = false) {
     int status = 0;
     struct rusage usage {};
     if (wait4(pid, &status, 0, &usage) != pid) return -1;
-    if (WIFEXITED(status) ? WEXITSTATUS(status) == 127 : !any_end) return -1;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 127) return -1;
+    if (end == End::NORMAL && !WIFEXITED(status)) return -1;
+    if (end == End::ABORT && !(WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT)) return -1;
     return usage.ru_maxrss;
 }
 
@@ -122,7 +132,7 @@ long peak_of(const char* binary, const char* program, bool any_end = false) {
 int main(int argc, char** argv) {
     if (argc == 4 && (std::strcmp(argv[1], "--one") == 0 || std::strcmp(argv[1], "--one-any") == 0)) {
         Program program(argv[3]);
-        std::printf("%ld\n", peak_of(argv[2], program.path(), argv[1][5] == '-'));
+        std::printf("%ld\n", peak_of(argv[2], program.path(), argv[1][5] == '-' ? End::ANY : End::NORMAL));
         return 0;
     }
     std::string text;
@@ -130,17 +140,23 @@ int main(int argc, char** argv) {
         std::fputs(text.c_str(), stdout);
         return 0;
     }
+    End end = End::NORMAL;
+    if (argc >= 2 && std::strcmp(argv[1], "--runaway") == 0) {
+        end = End::ABORT;
+        --argc;
+        ++argv;
+    }
     if (argc < 4) {
         std::fprintf(stderr,
-                     "usage: vorn_peak VORN VORN_TERM PROGRAM... | vorn_peak --one[-any] BINARY PROGRAM | "
+                     "usage: vorn_peak [--runaway] VORN VORN_TERM PROGRAM... | vorn_peak --one[-any] BINARY PROGRAM | "
                      "vorn_peak --write SHAPE*N\n");
         return 2;
     }
     int failed = 0;
     for (int i = 3; i < argc; ++i) {
         Program program(argv[i]);
-        long best = peak_of(argv[1], program.path());
-        long term = peak_of(argv[2], program.path());
+        long best = peak_of(argv[1], program.path(), end);
+        long term = peak_of(argv[2], program.path(), end);
         bool ok = best >= 0 && term >= 0 && best <= term + term / 10 + FIXED_ALLOWANCE_KB;
         std::printf("%-4s %s: vorn %ld KiB, term machine %ld KiB\n", ok ? "ok" : "FAIL", argv[i], best, term);
         failed += !ok;

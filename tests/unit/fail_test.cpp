@@ -152,7 +152,7 @@ TEST(MemoryLine, SaysWhatIsKnown) {
 
 // A refusal while a stack grows is the stack's; otherwise one request of
 // the machine's memory or more is a value too large, and any other the
-// heap's, unless the stacks hold half the memory or more.
+// heap's, unless the stacks count a third of the memory or more.
 TEST(MemoryLine, CauseOfARefusal) {
     long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGESIZE);
     ASSERT_GT(pages, 0);
@@ -169,9 +169,9 @@ TEST(MemoryLine, CauseOfARefusal) {
     EXPECT_EQ(fail_memory_cause(50000000000000), FAIL_MEMORY_STACK);
     fail_run_stack_growing = false;
     size_t held = fail_run_stack_bytes;
-    fail_run_stack_bytes = room / 2 - 1;
+    fail_run_stack_bytes = room / 3 - 1;
     EXPECT_EQ(fail_memory_cause(4096), FAIL_MEMORY_HEAP);
-    fail_run_stack_bytes = room / 2;
+    fail_run_stack_bytes = room / 3;
     EXPECT_EQ(fail_memory_cause(4096), FAIL_MEMORY_STACK);
     EXPECT_EQ(fail_memory_cause(room), FAIL_MEMORY_HUGE);
     fail_run_stack_bytes = held;

@@ -122,6 +122,15 @@ TEST(StackBound, GrowthWithinTheBound) {
     stack_held(bound / 2, 0);
     EXPECT_EQ(fail_run_stack_bytes, 0u);
 
+    // A stack that shares the bound takes what it wants where there is room
+    // for it, and half the room past what it needs where there is not: the
+    // other stacks of the engine still find the rest.
+    stack_held(0, bound / 2);
+    EXPECT_EQ(stack_growth_shared(0, 4096, bound / 4), bound / 4);
+    EXPECT_EQ(stack_growth_shared(0, 4096, bound), 4096 + (bound / 2 - 4096) / 2);
+    EXPECT_EQ(stack_growth_shared(0, bound / 2, bound), bound / 2);  // the last byte
+    stack_held(bound / 2, 0);
+
     ChildOutcome past = capture_child([bound] {
         stack_held(0, bound / 2);
         stack_growth_granted(0, bound / 2 + 1, bound);
