@@ -483,18 +483,91 @@ uint32_t dec_sub_spans(const uint32_t* a, size_t n, const uint32_t* b, size_t m,
 uint32_t dec_add_into(uint32_t* r, size_t n, const uint32_t* x, size_t xn) { return dec_add_spans(r, n, x, xn, r); }
 uint32_t dec_sub_from(uint32_t* r, size_t n, const uint32_t* x, size_t xn) { return dec_sub_spans(r, n, x, xn, r); }
 
-void dec_mul_school(const uint32_t* a, size_t n, const uint32_t* b, size_t m, uint32_t* r) {
-    std::fill(r, r + n + m, 0);
-    for (size_t i = 0; i < n; i++) {
-        uint64_t carry = 0, ai = a[i];
-        if (ai == 0) continue;
-        for (size_t j = 0; j < m; j++) {
-            uint64_t t = ai * b[j] + r[i + j] + carry;
-            r[i + j] = uint32_t(t % DEC_BASE);
-            carry = t / DEC_BASE;
+// Scratch limbs for one operation: on the stack while they are few, from
+// the heap past that. Zeroed.
+template <typename Limb>
+struct DecScratch {
+    static constexpr size_t INLINE = 160;
+    Limb inline_limbs[INLINE];
+    std::vector<Limb> heap;
+    Limb* data;
+    explicit DecScratch(size_t n) {
+        if (n <= INLINE) {
+            std::fill(inline_limbs, inline_limbs + n, Limb(0));
+            data = inline_limbs;
+        } else {
+            heap.assign(n, Limb(0));
+            data = heap.data();
         }
-        r[i + m] = uint32_t(carry);
     }
+    DecScratch(const DecScratch&) = delete;
+    DecScratch& operator=(const DecScratch&) = delete;
+};
+
+// Products are summed in 64-bit columns and carried into base 10^9 only
+// once every DEC_LAZY_ROWS rows: each is below 10^18, so that many of them
+// over a carried limb stay below 2^64, and a row is a multiply and an add
+// a limb, which the compiler runs on vectors. A square's rows add each
+// product of two different limbs once, doubled, so half as many rows fit.
+const size_t DEC_LAZY_ROWS = 18;
+const size_t DEC_LAZY_SQUARE_ROWS = 9;
+
+// Takes each column's carry from it alone, so that none waits for another,
+// and adds it to the column above, c[len] the last: a column ends below
+// 10^9 plus the carry of the one beneath (under 2 * 10^10).
+void dec_split_columns(uint64_t* c, size_t len) {
+    uint64_t below = 0;
+    for (size_t k = 0; k < len; k++) {
+        uint64_t high = c[k] / DEC_BASE;
+        c[k] = c[k] - high * DEC_BASE + below;
+        below = high;
+    }
+    c[len] += below;
+}
+
+// r[0..len) = the columns c[0..len) carried into limbs below 10^9. The
+// last carry is zero: the columns hold a product that fits in len limbs.
+void dec_carry_columns(const uint64_t* c, size_t len, uint32_t* r) {
+    uint64_t carry = 0;
+    for (size_t k = 0; k < len; k++) {
+        uint64_t t = c[k] + carry;  // below 2^64: see DEC_LAZY_ROWS
+        carry = t / DEC_BASE;
+        r[k] = uint32_t(t - carry * DEC_BASE);
+    }
+}
+
+// r[0..n+m) = a[0..n) * b[0..m), one row of columns for each limb of b.
+void dec_mul_school(const uint32_t* a, size_t n, const uint32_t* b, size_t m, uint32_t* r) {
+    if (n < m) {  // the longer factor makes the inner loop
+        std::swap(a, b);
+        std::swap(n, m);
+    }
+    DecScratch<uint64_t> columns(n + m + 1);
+    uint64_t* c = columns.data;
+    for (size_t i = 0; i < m; i++) {
+        uint64_t bi = b[i];
+        uint64_t* row = c + i;
+        for (size_t j = 0; j < n; j++) row[j] += bi * a[j];
+        if ((i + 1) % DEC_LAZY_ROWS == 0) dec_split_columns(c, i + 1 + n);
+    }
+    dec_carry_columns(c, n + m, r);
+}
+
+// r[0..2n) = a[0..n)^2: each product a[i] * a[j], i < j, once and doubled,
+// then the squares a[i]^2.
+void dec_square_school(const uint32_t* a, size_t n, uint32_t* r) {
+    DecScratch<uint64_t> columns(2 * n + 1);
+    uint64_t* c = columns.data;
+    for (size_t i = 0; i < n; i++) {
+        uint64_t ai = a[i];
+        uint32_t twice = 2 * a[i];  // below 2^31: a product of two 32-bit limbs
+        c[2 * i] += ai * ai;
+        uint64_t* row = c + 2 * i + 1;
+        const uint32_t* rest = a + i + 1;
+        for (size_t j = 0; j < n - i - 1; j++) row[j] += uint64_t(twice) * rest[j];
+        if ((i + 1) % DEC_LAZY_SQUARE_ROWS == 0) dec_split_columns(c, i + n + 1);
+    }
+    dec_carry_columns(c, 2 * n, r);
 }
 
 // r[0..n+m) = a * b, the Karatsuba split of limbs_mul in base 10^9.
@@ -504,7 +577,10 @@ void dec_mul_limbs(const uint32_t* a, size_t n, const uint32_t* b, size_t m, uin
         std::swap(n, m);
     }
     if (m < DEC_KARATSUBA_MIN) {
-        dec_mul_school(a, n, b, m, r);
+        if (a == b && n == m)
+            dec_square_school(a, n, r);
+        else
+            dec_mul_school(a, n, b, m, r);
         return;
     }
     size_t h = (n + 1) / 2;
@@ -710,6 +786,93 @@ double dec_top_real(const uint32_t* u, size_t k) {
     return v;
 }
 
+// floor(t / 10^9) for a signed t, which becomes t mod 10^9.
+inline int64_t dec_floor_carry(int64_t* t) {
+    int64_t c = *t / int64_t(DEC_BASE);
+    *t -= c * int64_t(DEC_BASE);
+    if (*t < 0) {
+        *t += DEC_BASE;
+        c--;
+    }
+    return c;
+}
+
+// Brings each signed limb of w[0..n] near 0..10^9-1 at once, each carry
+// taken from its own limb alone so that none waits for another: a limb
+// ends below 10^9 plus the carry of the one beneath it (under 10^10 for
+// limbs below 2^63), which is settled enough for the steps that follow.
+// The top limb w[n] takes the last carry whole.
+void dec_reduce(int64_t* w, size_t n) {
+    int64_t below = 0;
+    for (size_t i = 0; i < n; i++) {
+        int64_t t = w[i];
+        int64_t c = dec_floor_carry(&t);
+        w[i] = t + below;
+        below = c;
+    }
+    w[n] += below;
+}
+
+// Settles the signed limbs w[0..n) into 0..10^9-1, the last carry added to
+// w[n]: two reductions leave each limb within 11 of that range, and then a
+// carry of -1, 0 or 1 runs up by comparisons alone.
+void dec_settle(int64_t* w, size_t n) {
+    dec_reduce(w, n);
+    dec_reduce(w, n);
+    int64_t carry = 0;
+    for (size_t i = 0; i < n; i++) {
+        int64_t t = w[i] + carry;
+        carry = t < 0 ? -1 : t >= int64_t(DEC_BASE) ? 1 : 0;
+        w[i] = t - carry * int64_t(DEC_BASE);
+    }
+    w[n] += carry;
+}
+
+// The value of the top limbs x[0..k] of a window (k <= 3, the top limb
+// under 10^10 in size, the others under 2^63), exactly, then as a double.
+double dec_window_top(const int64_t* x, size_t k) {
+    using i128 = __int128;
+    i128 t = x[k];
+    for (size_t i = k; i-- > 0;) t = t * int64_t(DEC_BASE) + x[i];
+    // In two halves: the library's conversion of a 128-bit integer is a
+    // call, and this is on every quotient limb's way.
+    return double(int64_t(t >> 64)) * 18446744073709551616.0 + double(uint64_t(t));
+}
+
+// w[0..n) += v[0..n) * q for q >= 0, or -= v * -q for q < 0, |q| < 2^32:
+// a multiply of two 32-bit limbs and an add a limb, no carry, which the
+// compiler runs on vectors. The sums wrap as unsigned ones, which is the
+// signed sum.
+void dec_add_multiple(int64_t* w, const uint32_t* v, size_t n, int64_t q) {
+    auto* x = reinterpret_cast<uint64_t*>(w);
+    if (q >= 0) {
+        auto m = uint32_t(q);
+        for (size_t i = 0; i < n; i++) x[i] += uint64_t(m) * v[i];
+    } else {
+        auto m = uint32_t(-q);
+        for (size_t i = 0; i < n; i++) x[i] -= uint64_t(m) * v[i];
+    }
+}
+
+// Whether the settled w[0..n] is at least v[0..n).
+bool dec_window_at_least(const int64_t* w, const uint32_t* v, size_t n) {
+    if (w[n] != 0) return w[n] > 0;
+    for (size_t i = n; i-- > 0;)
+        if (w[i] != int64_t(v[i])) return w[i] > int64_t(v[i]);
+    return true;
+}
+
+// The steps of long division between two settlings of the window: each
+// adds to a limb at most one multiple of a divisor limb by a quotient limb
+// (below 10^18 + 10^15), so that many of them over a settled limb stay
+// below 2^63.
+const size_t DEC_LAZY_STEPS = 6;
+
+// Quotients shorter than this are found limb by limb, each step settled:
+// with so few steps, settling the window at the end would cost more than
+// the steps save.
+const size_t DEC_LAZY_QUOTIENT_MIN = 2;
+
 // min(floor(top_u / top_v), DEC_BASE - 1), top_u the value of u[0..k]: a
 // quotient in floating point (below 2 * 10^9 wherever it is kept, where a
 // double errs by a millionth), mended by exact products.
@@ -752,6 +915,95 @@ uint32_t dec_subtract_multiple(uint32_t* u, const uint32_t* v, size_t n, uint64_
     return uint32_t(q);
 }
 
+// Schoolbook division of a by b (b of two limbs or more, a >= b) limb by
+// limb, each step's window settled at once.
+void dec_divide_exact(DecSpan a, DecSpan b, DecNat* q, DecNat* r) {
+    // Without scaling: each quotient limb is the top
+    // k + 1 limbs of the window over the top k of the divisor (k = 3, or 2
+    // for a divisor of two limbs, which is then exact), at most one too
+    // large since those k limbs are at least 10^(9(k-1)).
+    size_t n = b.size, m = a.size - n, k = std::min<size_t>(n, 3);
+    const uint32_t* v = b.limbs;
+    u128 top_v = dec_top_value(v + n - k, k - 1);
+    double top_v_real = dec_top_real(v + n - k, k - 1);
+    std::vector<uint32_t> u(a.size + 1, 0);
+    std::memcpy(u.data(), a.limbs, a.size * sizeof(uint32_t));
+    if (q) q->limbs.assign(m + 1, 0);
+    for (size_t j = m + 1; j-- > 0;) {
+        uint32_t* w = u.data() + j;  // the window w[0..n]
+        uint64_t qhat = dec_quotient_limb(w + n - k, k, top_v, top_v_real);
+        uint32_t digit = qhat == 0 ? 0 : dec_subtract_multiple(w, v, n, qhat);
+        if (q) q->limbs[j] = digit;
+    }
+    if (q) dec_trim(*q);
+    if (r) {
+        u.resize(n);
+        r->limbs = std::move(u);
+        dec_trim(*r);
+    }
+}
+
+// The same with the borrows left for later, for quotients of
+// DEC_LAZY_QUOTIENT_MIN limbs or more.
+void dec_divide_lazy(DecSpan a, DecSpan b, DecNat* q, DecNat* r) {
+    // Schoolbook division on signed 64-bit limbs whose borrows are left for
+    // later: each quotient limb's multiple of the divisor is taken from the
+    // window with a multiply and a subtract a limb, and the window is
+    // settled once every DEC_LAZY_STEPS steps. A quotient limb is read off
+    // the top k + 1 limbs of the window, settled first, over the top k of
+    // the divisor (k = 3, or 2 for a divisor of two limbs), in floating
+    // point: it may be one too large or too small (the lower limbs and the
+    // rounding move it by less than a millionth), and then the next limb
+    // comes out negative or above 10^9 and makes up for it. The quotient's
+    // limbs are settled at the end like the remainder's.
+    size_t n = b.size, m = a.size - n, k = std::min<size_t>(n, 3);
+    const uint32_t* v = b.limbs;
+    double top_v_inverse = 1 / dec_top_real(v + n - k, k - 1);
+    DecScratch<int64_t> window(a.size + 1), quotient(m + 2);
+    int64_t* w = window.data;
+    int64_t* qs = quotient.data;
+    for (size_t i = 0; i < a.size; i++) w[i] = a.limbs[i];
+    for (size_t j = m + 1, steps = 0; j-- > 0;) {
+        int64_t* x = w + j;  // the window x[0..n]
+        double estimate = dec_window_top(x + n - k, k) * top_v_inverse;
+        int64_t digit = int64_t(estimate);
+        if (double(digit) > estimate) digit--;  // the floor of a negative one
+        VORN_ASSERT(digit < 2 * int64_t(DEC_BASE) && digit > -2 * int64_t(DEC_BASE));
+        qs[j] = digit;
+        dec_add_multiple(x, v, n, -digit);
+        if (++steps % DEC_LAZY_STEPS == 0) dec_reduce(x, n);
+        if (j > 0) {  // the top limb joins the next window's
+            x[n - 1] += x[n] * int64_t(DEC_BASE);
+            x[n] = 0;
+        }
+    }
+    // The remainder settled and brought into 0..b-1, the last quotient limb
+    // mended with it.
+    dec_settle(w, n);
+    while (w[n] < 0) {
+        dec_add_multiple(w, v, n, 1);
+        dec_settle(w, n);
+        qs[0]--;
+    }
+    while (dec_window_at_least(w, v, n)) {
+        dec_add_multiple(w, v, n, -1);
+        dec_settle(w, n);
+        qs[0]++;
+    }
+    if (q) {
+        dec_settle(qs, m + 1);
+        VORN_ASSERT(qs[m + 1] == 0);
+        q->limbs.resize(m + 1);
+        for (size_t i = 0; i <= m; i++) q->limbs[i] = uint32_t(qs[i]);
+        dec_trim(*q);
+    }
+    if (r) {
+        r->limbs.resize(n);
+        for (size_t i = 0; i < n; i++) r->limbs[i] = uint32_t(w[i]);
+        dec_trim(*r);
+    }
+}
+
 }  // namespace
 
 void dec_divmod(DecSpan a, DecSpan b, DecNat* q, DecNat* r) {
@@ -781,29 +1033,10 @@ void dec_divmod(DecSpan a, DecSpan b, DecNat* q, DecNat* r) {
         if (q) *q = std::move(x);
         return;
     }
-    // Schoolbook division without scaling: each quotient limb is the top
-    // k + 1 limbs of the window over the top k of the divisor (k = 3, or 2
-    // for a divisor of two limbs, which is then exact), at most one too
-    // large since those k limbs are at least 10^(9(k-1)).
-    size_t n = b.size, m = a.size - n, k = std::min<size_t>(n, 3);
-    const uint32_t* v = b.limbs;
-    u128 top_v = dec_top_value(v + n - k, k - 1);
-    double top_v_real = dec_top_real(v + n - k, k - 1);
-    std::vector<uint32_t> u(a.size + 1, 0);
-    std::memcpy(u.data(), a.limbs, a.size * sizeof(uint32_t));
-    if (q) q->limbs.assign(m + 1, 0);
-    for (size_t j = m + 1; j-- > 0;) {
-        uint32_t* w = u.data() + j;  // the window w[0..n]
-        uint64_t qhat = dec_quotient_limb(w + n - k, k, top_v, top_v_real);
-        uint32_t digit = qhat == 0 ? 0 : dec_subtract_multiple(w, v, n, qhat);
-        if (q) q->limbs[j] = digit;
-    }
-    if (q) dec_trim(*q);
-    if (r) {
-        u.resize(n);
-        r->limbs = std::move(u);
-        dec_trim(*r);
-    }
+    if (a.size - b.size < DEC_LAZY_QUOTIENT_MIN)
+        dec_divide_exact(a, b, q, r);
+    else
+        dec_divide_lazy(a, b, q, r);
 }
 
 DecNat dec_pow(const DecNat& a, const DecNat& e) {
