@@ -797,12 +797,12 @@ inline int64_t dec_floor_carry(int64_t* t) {
     return c;
 }
 
-// Brings each signed limb of w[0..n] near 0..10^9-1 at once, each carry
+// Brings each signed limb of w[0..n) near 0..10^9-1 at once, each carry
 // taken from its own limb alone so that none waits for another: a limb
 // ends below 10^9 plus the carry of the one beneath it (under 10^10 for
 // limbs below 2^63), which is settled enough for the steps that follow.
-// The top limb w[n] takes the last carry whole.
-void dec_reduce(int64_t* w, size_t n) {
+// Returns the last carry, which belongs to w[n].
+int64_t dec_reduce(int64_t* w, size_t n) {
     int64_t below = 0;
     for (size_t i = 0; i < n; i++) {
         int64_t t = w[i];
@@ -810,15 +810,15 @@ void dec_reduce(int64_t* w, size_t n) {
         w[i] = t + below;
         below = c;
     }
-    w[n] += below;
+    return below;
 }
 
 // Settles the signed limbs w[0..n) into 0..10^9-1, the last carry added to
 // w[n]: two reductions leave each limb within 11 of that range, and then a
 // carry of -1, 0 or 1 runs up by comparisons alone.
 void dec_settle(int64_t* w, size_t n) {
-    dec_reduce(w, n);
-    dec_reduce(w, n);
+    w[n] += dec_reduce(w, n);
+    w[n] += dec_reduce(w, n);
     int64_t carry = 0;
     for (size_t i = 0; i < n; i++) {
         int64_t t = w[i] + carry;
@@ -828,30 +828,43 @@ void dec_settle(int64_t* w, size_t n) {
     w[n] += carry;
 }
 
-// The value of the top limbs x[0..k] of a window (k <= 3, the top limb
-// under 10^10 in size, the others under 2^63), exactly, then as a double.
-double dec_window_top(const int64_t* x, size_t k) {
+// The value of a window's top limbs, top and below it x[k-1], ..., x[0]
+// (k <= 3, top under 10^10 in size, the others under 2^63), exactly, then
+// as a double.
+double dec_window_top(int64_t top, const int64_t* x, size_t k) {
     using i128 = __int128;
-    i128 t = x[k];
+    i128 t = top;
     for (size_t i = k; i-- > 0;) t = t * int64_t(DEC_BASE) + x[i];
-    // In two halves: the library's conversion of a 128-bit integer is a
-    // call, and this is on every quotient limb's way.
-    return double(int64_t(t >> 64)) * 18446744073709551616.0 + double(uint64_t(t));
+    // In two signed halves (the low one without its last 11 bits, far below
+    // what the estimate needs): the library's conversion of a 128-bit
+    // integer is a call, and an unsigned one a branch, on every quotient
+    // limb's way.
+    return double(int64_t(t >> 64)) * 18446744073709551616.0 + double(int64_t(uint64_t(t) >> 11)) * 2048.0;
 }
 
 // w[0..n) += v[0..n) * q for q >= 0, or -= v * -q for q < 0, |q| < 2^32:
-// a multiply of two 32-bit limbs and an add a limb, no carry, which the
-// compiler runs on vectors. The sums wrap as unsigned ones, which is the
-// signed sum.
+// a multiply of two 32-bit limbs and an add a limb, no carry, two limbs at
+// a time where the vector unit has the unsigned 32-bit multiply (the
+// compiler, left alone, multiplies by a 64-bit -q). The top limbs go
+// first: the next quotient limb is read off them while the lower ones are
+// still being done. The sums wrap as unsigned ones, which is the signed
+// sum.
 void dec_add_multiple(int64_t* w, const uint32_t* v, size_t n, int64_t q) {
     auto* x = reinterpret_cast<uint64_t*>(w);
-    if (q >= 0) {
-        auto m = uint32_t(q);
-        for (size_t i = 0; i < n; i++) x[i] += uint64_t(m) * v[i];
-    } else {
-        auto m = uint32_t(-q);
-        for (size_t i = 0; i < n; i++) x[i] -= uint64_t(m) * v[i];
+    bool add = q >= 0;
+    auto m = uint32_t(add ? q : -q);
+    size_t i = n;
+#if defined(__SSE2__)
+    __m128i factor = _mm_set1_epi32(int(m));
+    for (; i >= 2; i -= 2) {
+        __m128i limbs = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(v + i - 2));
+        __m128i product = _mm_mul_epu32(_mm_unpacklo_epi32(limbs, _mm_setzero_si128()), factor);
+        __m128i sum = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + i - 2));
+        sum = add ? _mm_add_epi64(sum, product) : _mm_sub_epi64(sum, product);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(x + i - 2), sum);
     }
+#endif
+    for (; i-- > 0;) x[i] = add ? x[i] + uint64_t(m) * v[i] : x[i] - uint64_t(m) * v[i];
 }
 
 // Whether the settled w[0..n] is at least v[0..n).
@@ -949,13 +962,18 @@ void dec_divide_lazy(DecSpan a, DecSpan b, DecNat* q, DecNat* r) {
     // Schoolbook division on signed 64-bit limbs whose borrows are left for
     // later: each quotient limb's multiple of the divisor is taken from the
     // window with a multiply and a subtract a limb, and the window is
-    // settled once every DEC_LAZY_STEPS steps. A quotient limb is read off
-    // the top k + 1 limbs of the window, settled first, over the top k of
-    // the divisor (k = 3, or 2 for a divisor of two limbs), in floating
-    // point: it may be one too large or too small (the lower limbs and the
-    // rounding move it by less than a millionth), and then the next limb
+    // brought near 0..10^9-1 once every DEC_LAZY_STEPS steps. A quotient
+    // limb is read off the top limbs of the window over the top k of the
+    // divisor (k = 3, or 2 for a divisor of two limbs) in floating point:
+    // it may be one too large or too small (it is cut toward zero, and the
+    // lower limbs and the rounding of the top ones move it by less than a
+    // millionth), and then the next limb
     // comes out negative or above 10^9 and makes up for it. The quotient's
     // limbs are settled at the end like the remainder's.
+    //
+    // The window's top limb is kept out of memory, in `top`: each step's
+    // top limb joins the next one's there, and a vector that reads the limb
+    // below it never waits on a store it straddles.
     size_t n = b.size, m = a.size - n, k = std::min<size_t>(n, 3);
     const uint32_t* v = b.limbs;
     double top_v_inverse = 1 / dec_top_real(v + n - k, k - 1);
@@ -963,20 +981,23 @@ void dec_divide_lazy(DecSpan a, DecSpan b, DecNat* q, DecNat* r) {
     int64_t* w = window.data;
     int64_t* qs = quotient.data;
     for (size_t i = 0; i < a.size; i++) w[i] = a.limbs[i];
+    int64_t top = 0;
     for (size_t j = m + 1, steps = 0; j-- > 0;) {
-        int64_t* x = w + j;  // the window x[0..n]
-        double estimate = dec_window_top(x + n - k, k) * top_v_inverse;
-        int64_t digit = int64_t(estimate);
-        if (double(digit) > estimate) digit--;  // the floor of a negative one
+        int64_t* x = w + j;  // the window x[0..n), its top limb in `top`
+        // Cut toward zero, which is one instruction, not the floor: an
+        // estimate a little below zero gives 0, one off as any may be, and
+        // the limbs stay of one sign, so the sign's branch below is rarely
+        // mispredicted.
+        auto digit = int64_t(dec_window_top(top, x + n - k, k) * top_v_inverse);
         VORN_ASSERT(digit < 2 * int64_t(DEC_BASE) && digit > -2 * int64_t(DEC_BASE));
         qs[j] = digit;
         dec_add_multiple(x, v, n, -digit);
-        if (++steps % DEC_LAZY_STEPS == 0) dec_reduce(x, n);
-        if (j > 0) {  // the top limb joins the next window's
-            x[n - 1] += x[n] * int64_t(DEC_BASE);
-            x[n] = 0;
-        }
+        if (++steps % DEC_LAZY_STEPS == 0) top += dec_reduce(x, n);
+        // The next window's top limb; the two terms nearly cancel, and
+        // wrap as unsigned ones if they must.
+        if (j > 0) top = int64_t(uint64_t(top) * DEC_BASE + uint64_t(x[n - 1]));
     }
+    w[n] = top;
     // The remainder settled and brought into 0..b-1, the last quotient limb
     // mended with it.
     dec_settle(w, n);
