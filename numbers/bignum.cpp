@@ -715,18 +715,22 @@ void dec_mul_limb(const uint32_t* a, size_t n, uint32_t m, uint32_t* r) {
 
 DecNat dec_mul(DecSpan a, DecSpan b) {
     DecNat r;
-    if (a.size == 0 || b.size == 0) return r;
+    dec_mul_into(a, b, &r);
+    return r;
+}
+
+void dec_mul_into(DecSpan a, DecSpan b, DecNat* r) {
+    r->limbs.clear();
+    if (a.size == 0 || b.size == 0) return;
     if (a.size == 1 || b.size == 1) {
         DecSpan big = a.size == 1 ? b : a;
-        r.limbs.resize(big.size + 1);
-        dec_mul_limb(big.limbs, big.size, (a.size == 1 ? a : b).limbs[0], r.limbs.data());
-        dec_trim(r);
-        return r;
+        r->limbs.resize(big.size + 1);
+        dec_mul_limb(big.limbs, big.size, (a.size == 1 ? a : b).limbs[0], r->limbs.data());
+    } else {
+        r->limbs.resize(a.size + b.size);
+        dec_mul_limbs(a.limbs, a.size, b.limbs, b.size, r->limbs.data());
     }
-    r.limbs.resize(a.size + b.size);
-    dec_mul_limbs(a.limbs, a.size, b.limbs, b.size, r.limbs.data());
-    dec_trim(r);
-    return r;
+    dec_trim(*r);
 }
 
 namespace {
@@ -931,16 +935,19 @@ uint32_t dec_subtract_multiple(uint32_t* u, const uint32_t* v, size_t n, uint64_
 // Schoolbook division of a by b (b of two limbs or more, a >= b) limb by
 // limb, each step's window settled at once.
 void dec_divide_exact(DecSpan a, DecSpan b, DecNat* q, DecNat* r) {
-    // Without scaling: each quotient limb is the top
-    // k + 1 limbs of the window over the top k of the divisor (k = 3, or 2
-    // for a divisor of two limbs, which is then exact), at most one too
-    // large since those k limbs are at least 10^(9(k-1)).
+    // Without scaling: each quotient limb is the top k + 1 limbs of the
+    // window over the top k of the divisor (k = 3, or 2 for a divisor of two
+    // limbs, which is then exact), at most one too large since those k
+    // limbs are at least 10^(9(k-1)).
     size_t n = b.size, m = a.size - n, k = std::min<size_t>(n, 3);
     const uint32_t* v = b.limbs;
     u128 top_v = dec_top_value(v + n - k, k - 1);
     double top_v_real = dec_top_real(v + n - k, k - 1);
-    std::vector<uint32_t> u(a.size + 1, 0);
+    std::vector<uint32_t> own;
+    std::vector<uint32_t>& u = r ? r->limbs : own;  // the remainder's room, when it has some
+    u.resize(a.size + 1);
     std::memcpy(u.data(), a.limbs, a.size * sizeof(uint32_t));
+    u[a.size] = 0;
     if (q) q->limbs.assign(m + 1, 0);
     for (size_t j = m + 1; j-- > 0;) {
         uint32_t* w = u.data() + j;  // the window w[0..n]
@@ -951,7 +958,6 @@ void dec_divide_exact(DecSpan a, DecSpan b, DecNat* q, DecNat* r) {
     if (q) dec_trim(*q);
     if (r) {
         u.resize(n);
-        r->limbs = std::move(u);
         dec_trim(*r);
     }
 }
