@@ -776,13 +776,6 @@ uint32_t dec_divmod_small(DecNat& x, uint32_t d) {
 
 namespace {
 
-// The top k + 1 limbs u[0..k], most significant last, as one number.
-u128 dec_top_value(const uint32_t* u, size_t k) {
-    u128 v = 0;
-    for (size_t i = k + 1; i-- > 0;) v = v * DEC_BASE + u[i];
-    return v;
-}
-
 // The value of u[0..k] as a double.
 double dec_top_real(const uint32_t* u, size_t k) {
     double v = 0;
@@ -890,21 +883,10 @@ const size_t DEC_LAZY_STEPS = 6;
 // the steps save.
 const size_t DEC_LAZY_QUOTIENT_MIN = 2;
 
-// min(floor(top_u / top_v), DEC_BASE - 1), top_u the value of u[0..k]: a
-// quotient in floating point (below 2 * 10^9 wherever it is kept, where a
-// double errs by a millionth), mended by exact products.
-uint64_t dec_quotient_limb(const uint32_t* u, size_t k, u128 top_v, double top_v_real) {
-    u128 top_u = dec_top_value(u, k);
-    double estimate = dec_top_real(u, k) / top_v_real;
-    uint64_t q = estimate >= double(DEC_BASE) ? DEC_BASE : uint64_t(estimate);
-    while (q > 0 && u128(q) * top_v > top_u) q--;
-    while (q < DEC_BASE && u128(q + 1) * top_v <= top_u) q++;
-    return q >= DEC_BASE ? DEC_BASE - 1 : q;
-}
-
-// u[0..n] -= q * v[0..n), where the window u[0..n] is at least q * v but for
-// an estimate one too large; then one add-back mends it. Returns the
-// quotient limb.
+// u[0..n] -= q * v[0..n), where the window u[0..n] is at least (q - 1) * v:
+// for an estimate one too large, one add-back mends it; for one too small
+// the window is left holding v or more, in all its n + 1 limbs, for the
+// caller to take once more. Returns the quotient limb.
 uint32_t dec_subtract_multiple(uint32_t* u, const uint32_t* v, size_t n, uint64_t q) {
     uint64_t carry = 0;
     uint32_t borrow = 0;
@@ -927,32 +909,43 @@ uint32_t dec_subtract_multiple(uint32_t* u, const uint32_t* v, size_t n, uint64_
         q--;
         top += dec_add_into(u, n, v, n);
     }
-    VORN_ASSERT(top == 0);
-    u[n] = 0;
+    VORN_ASSERT(top >= 0 && top < int64_t(DEC_BASE));
+    u[n] = uint32_t(top);
     return uint32_t(q);
 }
 
+// Whether the window u[0..n] holds v[0..n) or more.
+bool dec_window_holds(const uint32_t* u, const uint32_t* v, size_t n) {
+    if (u[n] != 0) return true;
+    for (size_t i = n; i-- > 0;)
+        if (u[i] != v[i]) return u[i] > v[i];
+    return true;
+}
+
 // Schoolbook division of a by b (b of two limbs or more, a >= b) limb by
-// limb, each step's window settled at once.
+// limb, each step's window settled at once. Each quotient limb is the top
+// k + 1 limbs of the window over the top k of the divisor (k = 3, or 2 for
+// a divisor of two limbs, which is then exact) in floating point, nothing
+// scaled first: the limbs left out and the rounding move it by less than a
+// millionth, so it is right or one off, and a subtraction more or an
+// add-back mends it.
 void dec_divide_exact(DecSpan a, DecSpan b, DecNat* q, DecNat* r) {
-    // Without scaling: each quotient limb is the top k + 1 limbs of the
-    // window over the top k of the divisor (k = 3, or 2 for a divisor of two
-    // limbs, which is then exact), at most one too large since those k
-    // limbs are at least 10^(9(k-1)).
     size_t n = b.size, m = a.size - n, k = std::min<size_t>(n, 3);
     const uint32_t* v = b.limbs;
-    u128 top_v = dec_top_value(v + n - k, k - 1);
-    double top_v_real = dec_top_real(v + n - k, k - 1);
+    double top_v_inverse = 1 / dec_top_real(v + n - k, k - 1);
     std::vector<uint32_t> own;
     std::vector<uint32_t>& u = r ? r->limbs : own;  // the remainder's room, when it has some
-    u.resize(a.size + 1);
-    std::memcpy(u.data(), a.limbs, a.size * sizeof(uint32_t));
-    u[a.size] = 0;
+    u.reserve(a.size + 1);
+    u.assign(a.limbs, a.limbs + a.size);
+    u.push_back(0);
     if (q) q->limbs.assign(m + 1, 0);
     for (size_t j = m + 1; j-- > 0;) {
         uint32_t* w = u.data() + j;  // the window w[0..n]
-        uint64_t qhat = dec_quotient_limb(w + n - k, k, top_v, top_v_real);
+        double estimate = dec_top_real(w + n - k, k) * top_v_inverse;
+        uint64_t qhat = estimate >= double(DEC_BASE - 1) ? DEC_BASE - 1 : uint64_t(estimate);
         uint32_t digit = qhat == 0 ? 0 : dec_subtract_multiple(w, v, n, qhat);
+        if (dec_window_holds(w, v, n)) digit += dec_subtract_multiple(w, v, n, 1);
+        VORN_ASSERT(w[n] == 0);
         if (q) q->limbs[j] = digit;
     }
     if (q) dec_trim(*q);
