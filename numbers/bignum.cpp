@@ -548,7 +548,7 @@ void dec_mul_school(const uint32_t* a, size_t n, const uint32_t* b, size_t m, ui
         uint64_t bi = b[i];
         uint64_t* row = c + i;
         for (size_t j = 0; j < n; j++) row[j] += bi * a[j];
-        if ((i + 1) % DEC_LAZY_ROWS == 0) dec_split_columns(c, i + 1 + n);
+        if ((i + 1) % DEC_LAZY_ROWS == 0 && i + 1 < m) dec_split_columns(c, i + 1 + n);
     }
     dec_carry_columns(c, n + m, r);
 }
@@ -565,7 +565,7 @@ void dec_square_school(const uint32_t* a, size_t n, uint32_t* r) {
         uint64_t* row = c + 2 * i + 1;
         const uint32_t* rest = a + i + 1;
         for (size_t j = 0; j < n - i - 1; j++) row[j] += uint64_t(twice) * rest[j];
-        if ((i + 1) % DEC_LAZY_SQUARE_ROWS == 0) dec_split_columns(c, i + n + 1);
+        if ((i + 1) % DEC_LAZY_SQUARE_ROWS == 0 && i + 1 < n) dec_split_columns(c, i + n + 1);
     }
     dec_carry_columns(c, 2 * n, r);
 }
