@@ -436,7 +436,10 @@ std::string big_to_digits(const BigNat& x) { return dec_to_digits(dec_from_big(x
 
 namespace {
 
-const size_t DEC_KARATSUBA_MIN = 48;
+// Factors of fewer limbs than this are multiplied by schoolbook: its
+// columns run on the vector unit, and Karatsuba's halves, sums and scratch
+// cost more below it.
+const size_t DEC_KARATSUBA_MIN = 120;
 
 void dec_trim(DecNat& x) {
     while (!x.limbs.empty() && x.limbs.back() == 0) x.limbs.pop_back();
@@ -878,10 +881,12 @@ bool dec_window_at_least(const int64_t* w, const uint32_t* v, size_t n) {
 // below 2^63.
 const size_t DEC_LAZY_STEPS = 6;
 
-// Quotients shorter than this are found limb by limb, each step settled:
-// with so few steps, settling the window at the end would cost more than
-// the steps save.
+// Quotients shorter than this, and divisors shorter than the other, are
+// found limb by limb, each step settled: with so few steps, or so few
+// limbs a step, settling the window at the end costs more than the steps
+// save.
 const size_t DEC_LAZY_QUOTIENT_MIN = 2;
+const size_t DEC_LAZY_DIVISOR_MIN = 5;
 
 // u[0..n] -= q * v[0..n), where the window u[0..n] is at least (q - 1) * v:
 // for an estimate one too large, one add-back mends it; for one too small
@@ -1053,7 +1058,7 @@ void dec_divmod(DecSpan a, DecSpan b, DecNat* q, DecNat* r) {
         if (q) *q = std::move(x);
         return;
     }
-    if (a.size - b.size < DEC_LAZY_QUOTIENT_MIN)
+    if (a.size - b.size < DEC_LAZY_QUOTIENT_MIN || b.size < DEC_LAZY_DIVISOR_MIN)
         dec_divide_exact(a, b, q, r);
     else
         dec_divide_lazy(a, b, q, r);
