@@ -903,11 +903,23 @@ uint32_t dec_subtract_multiple(uint32_t* u, const uint32_t* v, size_t n, uint64_
     if (q == 1) {  // the quotient Euclid's algorithm meets most: no products
         for (size_t i = 0; i < n; i++) take(i, v[i]);
     } else {
-        // Each limb of q * v as dec_mul_limb makes it: the carry from one
-        // limb to the next is a comparison, the divisions independent.
-        LimbProduct product{uint32_t(q)};
-        for (size_t i = 0; i < n; i++) take(i, product.step(v[i]));
-        carry = product.last();
+        // Each limb of q * v split into its high and low limbs on its own,
+        // the divisions independent of one another; the window's limb less
+        // the low limb and the high one of the limb below is above
+        // -2 * 10^9 (a high limb is at most 10^9 - 2), so a borrow of 0, 1
+        // or 2 runs up by comparisons.
+        int64_t owed = 0;
+        uint64_t high = 0;
+        for (size_t i = 0; i < n; i++) {
+            uint64_t t = q * v[i];
+            uint64_t h = t / DEC_BASE;
+            int64_t d = int64_t(u[i]) - int64_t(t - h * DEC_BASE) - int64_t(high) - owed;
+            high = h;
+            owed = int64_t(d < 0) + int64_t(d < -int64_t(DEC_BASE));
+            u[i] = uint32_t(d + owed * int64_t(DEC_BASE));
+        }
+        carry = high;
+        borrow = uint32_t(owed);
     }
     int64_t top = int64_t(u[n]) - int64_t(carry) - borrow;
     if (top < 0) {
