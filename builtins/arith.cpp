@@ -670,9 +670,8 @@ static bool quick_integer(const BuiltinQuick& call, int k, NodeRef* out) {
         *out = NodeRef(call.box(call.context, call.smalls[k]));
         return true;
     }
-    NodeRef v = noderef_wrap(const_cast<Node*>(n));
-    if (!node_is_leaf(n) || value_kind(noderef_copy(v)) != VALUE_KIND_HINT || !integer_is_readable(v)) return false;
-    *out = std::move(v);
+    if (!value_is_hint_leaf(n)) return false;
+    *out = noderef_wrap(const_cast<Node*>(n));
     return true;
 }
 

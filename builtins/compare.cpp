@@ -49,9 +49,7 @@ static bool quick_long_beside_small(const BuiltinQuick& call) {
 }
 
 bool compare_long_integer_leaf(const Node* n) {
-    if (!node_is_leaf(n)) return false;
-    NodeRef v = noderef_wrap(const_cast<Node*>(n));
-    if (value_kind(noderef_copy(v)) != VALUE_KIND_HINT || !integer_is_readable(v)) return false;
+    if (!value_is_hint_leaf(n)) return false;
     const u8* p = leaf_head(n);
     i64 sign = p[0] == '0' ? 1 : 0;
     return leaf_counted_length(n) - sign > 18 && p[sign] >= '1' && p[sign] <= '9';  // a small one has at most 18

@@ -104,7 +104,8 @@ NodeRef integer_multiply(NodeRef a, NodeRef b) {
             return arith_leaf(p, a, b, std::move(leaf), std::move(r), true);
         }
     }
-    r.mag = dec_mul(p.a.mag, p.b.mag);
+    r.mag = integer_spare_limbs();
+    dec_mul_into(p.a.mag, p.b.mag, &r.mag);
     // A zero factor answers with a plain "0"; only a written-out product
     // comes with its tag.
     if (dec_is_zero(r.mag)) return arith_result(p, a, b, std::move(r));
@@ -128,6 +129,7 @@ NodeRef integer_divide(NodeRef a, NodeRef b) {
         return arith_leaf(p, a, b, std::move(leaf), std::move(q));
     }
     DecNat r;
+    q.mag = integer_spare_limbs();
     dec_divmod(p.a.mag, p.b.mag, &q.mag, &r);
     // Unequal signs round the magnitude up, so the quotient goes down.
     if (p.a.nonnegative != p.b.nonnegative) {
@@ -153,6 +155,7 @@ NodeRef integer_remainder(NodeRef a, NodeRef b) {
     ArithPair p(a, b);
     if (p.b.mag.size == 0) return noderef_from_cstr("Z");
     IntValue r;
+    r.mag = integer_spare_limbs();
     dec_divmod(p.a.mag, p.b.mag, nullptr, &r.mag);
     if (p.a.nonnegative != p.b.nonnegative && !dec_is_zero(r.mag)) r.mag = dec_sub(p.b.mag, r.mag);
     return arith_result(p, a, b, std::move(r));

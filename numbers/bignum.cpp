@@ -436,7 +436,10 @@ std::string big_to_digits(const BigNat& x) { return dec_to_digits(dec_from_big(x
 
 namespace {
 
-const size_t DEC_KARATSUBA_MIN = 48;
+// Factors of fewer limbs than this are multiplied by schoolbook: its
+// columns run on the vector unit, and Karatsuba's halves, sums and scratch
+// cost more below it.
+const size_t DEC_KARATSUBA_MIN = 120;
 
 void dec_trim(DecNat& x) {
     while (!x.limbs.empty() && x.limbs.back() == 0) x.limbs.pop_back();
@@ -483,18 +486,91 @@ uint32_t dec_sub_spans(const uint32_t* a, size_t n, const uint32_t* b, size_t m,
 uint32_t dec_add_into(uint32_t* r, size_t n, const uint32_t* x, size_t xn) { return dec_add_spans(r, n, x, xn, r); }
 uint32_t dec_sub_from(uint32_t* r, size_t n, const uint32_t* x, size_t xn) { return dec_sub_spans(r, n, x, xn, r); }
 
-void dec_mul_school(const uint32_t* a, size_t n, const uint32_t* b, size_t m, uint32_t* r) {
-    std::fill(r, r + n + m, 0);
-    for (size_t i = 0; i < n; i++) {
-        uint64_t carry = 0, ai = a[i];
-        if (ai == 0) continue;
-        for (size_t j = 0; j < m; j++) {
-            uint64_t t = ai * b[j] + r[i + j] + carry;
-            r[i + j] = uint32_t(t % DEC_BASE);
-            carry = t / DEC_BASE;
+// Scratch limbs for one operation: on the stack while they are few, from
+// the heap past that. Zeroed.
+template <typename Limb>
+struct DecScratch {
+    static constexpr size_t INLINE = 160;
+    Limb inline_limbs[INLINE];
+    std::vector<Limb> heap;
+    Limb* data;
+    explicit DecScratch(size_t n) {
+        if (n <= INLINE) {
+            std::fill(inline_limbs, inline_limbs + n, Limb(0));
+            data = inline_limbs;
+        } else {
+            heap.assign(n, Limb(0));
+            data = heap.data();
         }
-        r[i + m] = uint32_t(carry);
     }
+    DecScratch(const DecScratch&) = delete;
+    DecScratch& operator=(const DecScratch&) = delete;
+};
+
+// Products are summed in 64-bit columns and carried into base 10^9 only
+// once every DEC_LAZY_ROWS rows: each is below 10^18, so that many of them
+// over a carried limb stay below 2^64, and a row is a multiply and an add
+// a limb, which the compiler runs on vectors. A square's rows add each
+// product of two different limbs once, doubled, so half as many rows fit.
+const size_t DEC_LAZY_ROWS = 18;
+const size_t DEC_LAZY_SQUARE_ROWS = 9;
+
+// Takes each column's carry from it alone, so that none waits for another,
+// and adds it to the column above, c[len] the last: a column ends below
+// 10^9 plus the carry of the one beneath (under 2 * 10^10).
+void dec_split_columns(uint64_t* c, size_t len) {
+    uint64_t below = 0;
+    for (size_t k = 0; k < len; k++) {
+        uint64_t high = c[k] / DEC_BASE;
+        c[k] = c[k] - high * DEC_BASE + below;
+        below = high;
+    }
+    c[len] += below;
+}
+
+// r[0..len) = the columns c[0..len) carried into limbs below 10^9. The
+// last carry is zero: the columns hold a product that fits in len limbs.
+void dec_carry_columns(const uint64_t* c, size_t len, uint32_t* r) {
+    uint64_t carry = 0;
+    for (size_t k = 0; k < len; k++) {
+        uint64_t t = c[k] + carry;  // below 2^64: see DEC_LAZY_ROWS
+        carry = t / DEC_BASE;
+        r[k] = uint32_t(t - carry * DEC_BASE);
+    }
+}
+
+// r[0..n+m) = a[0..n) * b[0..m), one row of columns for each limb of b.
+void dec_mul_school(const uint32_t* a, size_t n, const uint32_t* b, size_t m, uint32_t* r) {
+    if (n < m) {  // the longer factor makes the inner loop
+        std::swap(a, b);
+        std::swap(n, m);
+    }
+    DecScratch<uint64_t> columns(n + m + 1);
+    uint64_t* c = columns.data;
+    for (size_t i = 0; i < m; i++) {
+        uint64_t bi = b[i];
+        uint64_t* row = c + i;
+        for (size_t j = 0; j < n; j++) row[j] += bi * a[j];
+        if ((i + 1) % DEC_LAZY_ROWS == 0 && i + 1 < m) dec_split_columns(c, i + 1 + n);
+    }
+    dec_carry_columns(c, n + m, r);
+}
+
+// r[0..2n) = a[0..n)^2: each product a[i] * a[j], i < j, once and doubled,
+// then the squares a[i]^2.
+void dec_square_school(const uint32_t* a, size_t n, uint32_t* r) {
+    DecScratch<uint64_t> columns(2 * n + 1);
+    uint64_t* c = columns.data;
+    for (size_t i = 0; i < n; i++) {
+        uint64_t ai = a[i];
+        uint32_t twice = 2 * a[i];  // below 2^31: a product of two 32-bit limbs
+        c[2 * i] += ai * ai;
+        uint64_t* row = c + 2 * i + 1;
+        const uint32_t* rest = a + i + 1;
+        for (size_t j = 0; j < n - i - 1; j++) row[j] += uint64_t(twice) * rest[j];
+        if ((i + 1) % DEC_LAZY_SQUARE_ROWS == 0 && i + 1 < n) dec_split_columns(c, i + n + 1);
+    }
+    dec_carry_columns(c, 2 * n, r);
 }
 
 // r[0..n+m) = a * b, the Karatsuba split of limbs_mul in base 10^9.
@@ -504,7 +580,10 @@ void dec_mul_limbs(const uint32_t* a, size_t n, const uint32_t* b, size_t m, uin
         std::swap(n, m);
     }
     if (m < DEC_KARATSUBA_MIN) {
-        dec_mul_school(a, n, b, m, r);
+        if (a == b && n == m)
+            dec_square_school(a, n, r);
+        else
+            dec_mul_school(a, n, b, m, r);
         return;
     }
     size_t h = (n + 1) / 2;
@@ -639,18 +718,22 @@ void dec_mul_limb(const uint32_t* a, size_t n, uint32_t m, uint32_t* r) {
 
 DecNat dec_mul(DecSpan a, DecSpan b) {
     DecNat r;
-    if (a.size == 0 || b.size == 0) return r;
+    dec_mul_into(a, b, &r);
+    return r;
+}
+
+void dec_mul_into(DecSpan a, DecSpan b, DecNat* r) {
+    r->limbs.clear();
+    if (a.size == 0 || b.size == 0) return;
     if (a.size == 1 || b.size == 1) {
         DecSpan big = a.size == 1 ? b : a;
-        r.limbs.resize(big.size + 1);
-        dec_mul_limb(big.limbs, big.size, (a.size == 1 ? a : b).limbs[0], r.limbs.data());
-        dec_trim(r);
-        return r;
+        r->limbs.resize(big.size + 1);
+        dec_mul_limb(big.limbs, big.size, (a.size == 1 ? a : b).limbs[0], r->limbs.data());
+    } else {
+        r->limbs.resize(a.size + b.size);
+        dec_mul_limbs(a.limbs, a.size, b.limbs, b.size, r->limbs.data());
     }
-    r.limbs.resize(a.size + b.size);
-    dec_mul_limbs(a.limbs, a.size, b.limbs, b.size, r.limbs.data());
-    dec_trim(r);
-    return r;
+    dec_trim(*r);
 }
 
 namespace {
@@ -696,13 +779,6 @@ uint32_t dec_divmod_small(DecNat& x, uint32_t d) {
 
 namespace {
 
-// The top k + 1 limbs u[0..k], most significant last, as one number.
-u128 dec_top_value(const uint32_t* u, size_t k) {
-    u128 v = 0;
-    for (size_t i = k + 1; i-- > 0;) v = v * DEC_BASE + u[i];
-    return v;
-}
-
 // The value of u[0..k] as a double.
 double dec_top_real(const uint32_t* u, size_t k) {
     double v = 0;
@@ -710,21 +786,112 @@ double dec_top_real(const uint32_t* u, size_t k) {
     return v;
 }
 
-// min(floor(top_u / top_v), DEC_BASE - 1), top_u the value of u[0..k]: a
-// quotient in floating point (below 2 * 10^9 wherever it is kept, where a
-// double errs by a millionth), mended by exact products.
-uint64_t dec_quotient_limb(const uint32_t* u, size_t k, u128 top_v, double top_v_real) {
-    u128 top_u = dec_top_value(u, k);
-    double estimate = dec_top_real(u, k) / top_v_real;
-    uint64_t q = estimate >= double(DEC_BASE) ? DEC_BASE : uint64_t(estimate);
-    while (q > 0 && u128(q) * top_v > top_u) q--;
-    while (q < DEC_BASE && u128(q + 1) * top_v <= top_u) q++;
-    return q >= DEC_BASE ? DEC_BASE - 1 : q;
+// floor(t / 10^9) for a signed t, which becomes t mod 10^9.
+inline int64_t dec_floor_carry(int64_t* t) {
+    int64_t c = *t / int64_t(DEC_BASE);
+    *t -= c * int64_t(DEC_BASE);
+    if (*t < 0) {
+        *t += DEC_BASE;
+        c--;
+    }
+    return c;
 }
 
-// u[0..n] -= q * v[0..n), where the window u[0..n] is at least q * v but for
-// an estimate one too large; then one add-back mends it. Returns the
-// quotient limb.
+// Brings each signed limb of w[0..n) near 0..10^9-1 at once, each carry
+// taken from its own limb alone so that none waits for another: a limb
+// ends below 10^9 plus the carry of the one beneath it (under 10^10 for
+// limbs below 2^63), which is settled enough for the steps that follow.
+// Returns the last carry, which belongs to w[n].
+int64_t dec_reduce(int64_t* w, size_t n) {
+    int64_t below = 0;
+    for (size_t i = 0; i < n; i++) {
+        int64_t t = w[i];
+        int64_t c = dec_floor_carry(&t);
+        w[i] = t + below;
+        below = c;
+    }
+    return below;
+}
+
+// Settles the signed limbs w[0..n) into 0..10^9-1, the last carry added to
+// w[n]: two reductions leave each limb within 11 of that range, and then a
+// carry of -1, 0 or 1 runs up by comparisons alone.
+void dec_settle(int64_t* w, size_t n) {
+    w[n] += dec_reduce(w, n);
+    w[n] += dec_reduce(w, n);
+    int64_t carry = 0;
+    for (size_t i = 0; i < n; i++) {
+        int64_t t = w[i] + carry;
+        carry = t < 0 ? -1 : t >= int64_t(DEC_BASE) ? 1 : 0;
+        w[i] = t - carry * int64_t(DEC_BASE);
+    }
+    w[n] += carry;
+}
+
+// The value of a window's top limbs, top and below it x[k-1], ..., x[0]
+// (k <= 3, top under 10^10 in size, the others under 2^63), exactly, then
+// as a double.
+double dec_window_top(int64_t top, const int64_t* x, size_t k) {
+    using i128 = __int128;
+    i128 t = top;
+    for (size_t i = k; i-- > 0;) t = t * int64_t(DEC_BASE) + x[i];
+    // In two signed halves (the low one without its last 11 bits, far below
+    // what the estimate needs): the library's conversion of a 128-bit
+    // integer is a call, and an unsigned one a branch, on every quotient
+    // limb's way.
+    return double(int64_t(t >> 64)) * 18446744073709551616.0 + double(int64_t(uint64_t(t) >> 11)) * 2048.0;
+}
+
+// w[0..n) += v[0..n) * q for q >= 0, or -= v * -q for q < 0, |q| < 2^32:
+// a multiply of two 32-bit limbs and an add a limb, no carry, two limbs at
+// a time where the vector unit has the unsigned 32-bit multiply (the
+// compiler, left alone, multiplies by a 64-bit -q). The top limbs go
+// first: the next quotient limb is read off them while the lower ones are
+// still being done. The sums wrap as unsigned ones, which is the signed
+// sum.
+void dec_add_multiple(int64_t* w, const uint32_t* v, size_t n, int64_t q) {
+    auto* x = reinterpret_cast<uint64_t*>(w);
+    bool add = q >= 0;
+    auto m = uint32_t(add ? q : -q);
+    size_t i = n;
+#if defined(__SSE2__)
+    __m128i factor = _mm_set1_epi32(int(m));
+    for (; i >= 2; i -= 2) {
+        __m128i limbs = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(v + i - 2));
+        __m128i product = _mm_mul_epu32(_mm_unpacklo_epi32(limbs, _mm_setzero_si128()), factor);
+        __m128i sum = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + i - 2));
+        sum = add ? _mm_add_epi64(sum, product) : _mm_sub_epi64(sum, product);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(x + i - 2), sum);
+    }
+#endif
+    for (; i-- > 0;) x[i] = add ? x[i] + uint64_t(m) * v[i] : x[i] - uint64_t(m) * v[i];
+}
+
+// Whether the settled w[0..n] is at least v[0..n).
+bool dec_window_at_least(const int64_t* w, const uint32_t* v, size_t n) {
+    if (w[n] != 0) return w[n] > 0;
+    for (size_t i = n; i-- > 0;)
+        if (w[i] != int64_t(v[i])) return w[i] > int64_t(v[i]);
+    return true;
+}
+
+// The steps of long division between two settlings of the window: each
+// adds to a limb at most one multiple of a divisor limb by a quotient limb
+// (below 10^18 + 10^15), so that many of them over a settled limb stay
+// below 2^63.
+const size_t DEC_LAZY_STEPS = 6;
+
+// Quotients shorter than this, and divisors shorter than the other, are
+// found limb by limb, each step settled: with so few steps, or so few
+// limbs a step, settling the window at the end costs more than the steps
+// save.
+const size_t DEC_LAZY_QUOTIENT_MIN = 2;
+const size_t DEC_LAZY_DIVISOR_MIN = 5;
+
+// u[0..n] -= q * v[0..n), where the window u[0..n] is at least (q - 1) * v:
+// for an estimate one too large, one add-back mends it; for one too small
+// the window is left holding v or more, in all its n + 1 limbs, for the
+// caller to take once more. Returns the quotient limb.
 uint32_t dec_subtract_multiple(uint32_t* u, const uint32_t* v, size_t n, uint64_t q) {
     uint64_t carry = 0;
     uint32_t borrow = 0;
@@ -736,20 +903,142 @@ uint32_t dec_subtract_multiple(uint32_t* u, const uint32_t* v, size_t n, uint64_
     if (q == 1) {  // the quotient Euclid's algorithm meets most: no products
         for (size_t i = 0; i < n; i++) take(i, v[i]);
     } else {
-        // Each limb of q * v as dec_mul_limb makes it: the carry from one
-        // limb to the next is a comparison, the divisions independent.
-        LimbProduct product{uint32_t(q)};
-        for (size_t i = 0; i < n; i++) take(i, product.step(v[i]));
-        carry = product.last();
+        // Each limb of q * v split into its high and low limbs on its own,
+        // the divisions independent of one another; the window's limb less
+        // the low limb and the high one of the limb below is above
+        // -2 * 10^9 (a high limb is at most 10^9 - 2), so a borrow of 0, 1
+        // or 2 runs up by comparisons.
+        int64_t owed = 0;
+        uint64_t high = 0;
+        for (size_t i = 0; i < n; i++) {
+            uint64_t t = q * v[i];
+            uint64_t h = t / DEC_BASE;
+            int64_t d = int64_t(u[i]) - int64_t(t - h * DEC_BASE) - int64_t(high) - owed;
+            high = h;
+            owed = int64_t(d < 0) + int64_t(d < -int64_t(DEC_BASE));
+            u[i] = uint32_t(d + owed * int64_t(DEC_BASE));
+        }
+        carry = high;
+        borrow = uint32_t(owed);
     }
     int64_t top = int64_t(u[n]) - int64_t(carry) - borrow;
     if (top < 0) {
         q--;
         top += dec_add_into(u, n, v, n);
     }
-    VORN_ASSERT(top == 0);
-    u[n] = 0;
+    VORN_ASSERT(top >= 0 && top < int64_t(DEC_BASE));
+    u[n] = uint32_t(top);
     return uint32_t(q);
+}
+
+// Whether the window u[0..n] holds v[0..n) or more.
+bool dec_window_holds(const uint32_t* u, const uint32_t* v, size_t n) {
+    if (u[n] != 0) return true;
+    for (size_t i = n; i-- > 0;)
+        if (u[i] != v[i]) return u[i] > v[i];
+    return true;
+}
+
+// Schoolbook division of a by b (b of two limbs or more, a >= b) limb by
+// limb, each step's window settled at once. Each quotient limb is the top
+// k + 1 limbs of the window over the top k of the divisor (k = 3, or 2 for
+// a divisor of two limbs, which is then exact) in floating point, nothing
+// scaled first: the limbs left out and the rounding move it by less than a
+// millionth, so it is right or one off, and a subtraction more or an
+// add-back mends it.
+void dec_divide_exact(DecSpan a, DecSpan b, DecNat* q, DecNat* r) {
+    size_t n = b.size, m = a.size - n, k = std::min<size_t>(n, 3);
+    const uint32_t* v = b.limbs;
+    double top_v_inverse = 1 / dec_top_real(v + n - k, k - 1);
+    std::vector<uint32_t> own;
+    std::vector<uint32_t>& u = r ? r->limbs : own;  // the remainder's room, when it has some
+    u.reserve(a.size + 1);
+    u.assign(a.limbs, a.limbs + a.size);
+    u.push_back(0);
+    if (q) q->limbs.assign(m + 1, 0);
+    for (size_t j = m + 1; j-- > 0;) {
+        uint32_t* w = u.data() + j;  // the window w[0..n]
+        double estimate = dec_top_real(w + n - k, k) * top_v_inverse;
+        uint64_t qhat = estimate >= double(DEC_BASE - 1) ? DEC_BASE - 1 : uint64_t(estimate);
+        uint32_t digit = qhat == 0 ? 0 : dec_subtract_multiple(w, v, n, qhat);
+        if (dec_window_holds(w, v, n)) digit += dec_subtract_multiple(w, v, n, 1);
+        VORN_ASSERT(w[n] == 0);
+        if (q) q->limbs[j] = digit;
+    }
+    if (q) dec_trim(*q);
+    if (r) {
+        u.resize(n);
+        dec_trim(*r);
+    }
+}
+
+// The same with the borrows left for later, for quotients of
+// DEC_LAZY_QUOTIENT_MIN limbs or more.
+void dec_divide_lazy(DecSpan a, DecSpan b, DecNat* q, DecNat* r) {
+    // Schoolbook division on signed 64-bit limbs whose borrows are left for
+    // later: each quotient limb's multiple of the divisor is taken from the
+    // window with a multiply and a subtract a limb, and the window is
+    // brought near 0..10^9-1 once every DEC_LAZY_STEPS steps. A quotient
+    // limb is read off the top limbs of the window over the top k of the
+    // divisor (k = 3, or 2 for a divisor of two limbs) in floating point:
+    // it may be one too large or too small (it is cut toward zero, and the
+    // lower limbs and the rounding of the top ones move it by less than a
+    // millionth), and then the next limb
+    // comes out negative or above 10^9 and makes up for it. The quotient's
+    // limbs are settled at the end like the remainder's.
+    //
+    // The window's top limb is kept out of memory, in `top`: each step's
+    // top limb joins the next one's there, and a vector that reads the limb
+    // below it never waits on a store it straddles.
+    size_t n = b.size, m = a.size - n, k = std::min<size_t>(n, 3);
+    const uint32_t* v = b.limbs;
+    double top_v_inverse = 1 / dec_top_real(v + n - k, k - 1);
+    DecScratch<int64_t> window(a.size + 1), quotient(m + 2);
+    int64_t* w = window.data;
+    int64_t* qs = quotient.data;
+    for (size_t i = 0; i < a.size; i++) w[i] = a.limbs[i];
+    int64_t top = 0;
+    for (size_t j = m + 1, steps = 0; j-- > 0;) {
+        int64_t* x = w + j;  // the window x[0..n), its top limb in `top`
+        // Cut toward zero, which is one instruction, not the floor: an
+        // estimate a little below zero gives 0, one off as any may be, and
+        // the limbs stay of one sign, so the sign's branch below is rarely
+        // mispredicted.
+        auto digit = int64_t(dec_window_top(top, x + n - k, k) * top_v_inverse);
+        VORN_ASSERT(digit < 2 * int64_t(DEC_BASE) && digit > -2 * int64_t(DEC_BASE));
+        qs[j] = digit;
+        dec_add_multiple(x, v, n, -digit);
+        if (++steps % DEC_LAZY_STEPS == 0) top += dec_reduce(x, n);
+        // The next window's top limb; the two terms nearly cancel, and
+        // wrap as unsigned ones if they must.
+        if (j > 0) top = int64_t(uint64_t(top) * DEC_BASE + uint64_t(x[n - 1]));
+    }
+    w[n] = top;
+    // The remainder settled and brought into 0..b-1, the last quotient limb
+    // mended with it.
+    dec_settle(w, n);
+    while (w[n] < 0) {
+        dec_add_multiple(w, v, n, 1);
+        dec_settle(w, n);
+        qs[0]--;
+    }
+    while (dec_window_at_least(w, v, n)) {
+        dec_add_multiple(w, v, n, -1);
+        dec_settle(w, n);
+        qs[0]++;
+    }
+    if (q) {
+        dec_settle(qs, m + 1);
+        VORN_ASSERT(qs[m + 1] == 0);
+        q->limbs.resize(m + 1);
+        for (size_t i = 0; i <= m; i++) q->limbs[i] = uint32_t(qs[i]);
+        dec_trim(*q);
+    }
+    if (r) {
+        r->limbs.resize(n);
+        for (size_t i = 0; i < n; i++) r->limbs[i] = uint32_t(w[i]);
+        dec_trim(*r);
+    }
 }
 
 }  // namespace
@@ -781,29 +1070,10 @@ void dec_divmod(DecSpan a, DecSpan b, DecNat* q, DecNat* r) {
         if (q) *q = std::move(x);
         return;
     }
-    // Schoolbook division without scaling: each quotient limb is the top
-    // k + 1 limbs of the window over the top k of the divisor (k = 3, or 2
-    // for a divisor of two limbs, which is then exact), at most one too
-    // large since those k limbs are at least 10^(9(k-1)).
-    size_t n = b.size, m = a.size - n, k = std::min<size_t>(n, 3);
-    const uint32_t* v = b.limbs;
-    u128 top_v = dec_top_value(v + n - k, k - 1);
-    double top_v_real = dec_top_real(v + n - k, k - 1);
-    std::vector<uint32_t> u(a.size + 1, 0);
-    std::memcpy(u.data(), a.limbs, a.size * sizeof(uint32_t));
-    if (q) q->limbs.assign(m + 1, 0);
-    for (size_t j = m + 1; j-- > 0;) {
-        uint32_t* w = u.data() + j;  // the window w[0..n]
-        uint64_t qhat = dec_quotient_limb(w + n - k, k, top_v, top_v_real);
-        uint32_t digit = qhat == 0 ? 0 : dec_subtract_multiple(w, v, n, qhat);
-        if (q) q->limbs[j] = digit;
-    }
-    if (q) dec_trim(*q);
-    if (r) {
-        u.resize(n);
-        r->limbs = std::move(u);
-        dec_trim(*r);
-    }
+    if (a.size - b.size < DEC_LAZY_QUOTIENT_MIN || b.size < DEC_LAZY_DIVISOR_MIN)
+        dec_divide_exact(a, b, q, r);
+    else
+        dec_divide_lazy(a, b, q, r);
 }
 
 DecNat dec_pow(const DecNat& a, const DecNat& e) {

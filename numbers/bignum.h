@@ -137,15 +137,20 @@ DecNat dec_add(DecSpan a, DecSpan b);
 DecNat dec_sub(DecSpan a, DecSpan b);
 // x + d in place, d < 10^9.
 void dec_add_small(DecNat& x, uint32_t d);
-// a * b (schoolbook for short factors, Karatsuba above).
+// a * b (schoolbook for short factors, its products summed in 64-bit
+// columns and a square's taken once, Karatsuba above).
 DecNat dec_mul(DecSpan a, DecSpan b);
+// The same into *r, whose limbs' room is used (r holds neither a nor b).
+void dec_mul_into(DecSpan a, DecSpan b, DecNat* r);
 // x div d in place, returns x mod d; 0 < d <= 10^9. Each limb is divided
 // by a product with d's reciprocal, not by the divide instruction.
 uint32_t dec_divmod_small(DecNat& x, uint32_t d);
 // Quotient and remainder (either pointer may be null, and neither may hold
-// a or b); b = 0 is a fatal assertion. Long division reads each quotient
-// limb off the top limbs, estimated in floating point and mended by exact
-// 128-bit products, so nothing is scaled first.
+// a or b; the room their limbs have is used); b = 0 is a fatal assertion.
+// Long division reads each quotient limb off the top limbs in floating
+// point, nothing scaled first: for a quotient of one or two limbs mended
+// by exact 128-bit products at each step, for a longer one left one off
+// either way and mended by the next, the borrows settled every few steps.
 void dec_divmod(DecSpan a, DecSpan b, DecNat* q, DecNat* r);
 // a^e by square-and-multiply; 0^0 = 1. A result too large for any memory
 // ends the process as an allocation failure would.

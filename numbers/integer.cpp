@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 
 #include "numb.h"
 #include "real.h"
@@ -121,14 +120,60 @@ IntValue leaf_value(const Node* t) {
     return v;
 }
 
+// What the values of unwritten leaves let go keep for the next long
+// results: their holders and, apart, their limbs' room, so that a loop of
+// arithmetic on long integers (Euclid's remainders, a power's products)
+// takes neither from the heap at each step. A few of each, each room
+// bounded: what they hold is a few pages at most.
+inline constexpr int INTEGER_SPARES_MAX = 4;
+inline constexpr size_t INTEGER_SPARE_LIMBS_MAX = 1024;
+
+struct IntegerSpares {
+    IntValue* holders[INTEGER_SPARES_MAX] = {};
+    int holder_count = 0;
+    std::vector<uint32_t> rooms[INTEGER_SPARES_MAX];
+    int room_count = 0;
+};
+
+IntegerSpares& integer_spares() {
+    static auto* spares = new IntegerSpares();  // never destroyed: used until exit
+    return *spares;
+}
+
+// Keeps what a value let go holds, or frees it.
+void integer_spare_put(IntValue* v) {
+    IntegerSpares& s = integer_spares();
+    size_t room = v->mag.limbs.capacity();
+    if (room != 0 && room <= INTEGER_SPARE_LIMBS_MAX && s.room_count < INTEGER_SPARES_MAX) {
+        v->mag.limbs.clear();
+        s.rooms[s.room_count++].swap(v->mag.limbs);
+    }
+    if (s.holder_count < INTEGER_SPARES_MAX) {
+        std::vector<uint32_t>().swap(v->mag.limbs);
+        s.holders[s.holder_count++] = v;
+        return;
+    }
+    delete v;
+}
+
+// A holder for v, kept or new.
+IntValue* integer_spare_holder(IntValue&& v) {
+    IntegerSpares& s = integer_spares();
+    if (s.holder_count == 0) return new IntValue(std::move(v));
+    IntValue* h = s.holders[--s.holder_count];
+    *h = std::move(v);
+    return h;
+}
+
 // Where a long integer that no program has read yet keeps its value: its
 // digits are written from it when something first reads the text.
 void unwritten_write(Node* leaf, void* kept) {
-    std::unique_ptr<IntValue> v(static_cast<IntValue*>(kept));
+    auto* v = static_cast<IntValue*>(kept);
     dec_write_digits(v->mag, reinterpret_cast<char*>(leaf_head(leaf)) + (v->nonnegative ? 0 : 1));
+    integer_spare_put(v);
 }
 
-void unwritten_drop(void* kept) { delete static_cast<IntValue*>(kept); }
+void unwritten_drop(void* kept) { integer_spare_put(static_cast<IntValue*>(kept)); }
 
 const LeafWriter UNWRITTEN_DIGITS{unwritten_write, unwritten_drop};
 
@@ -290,6 +335,13 @@ bool integer_try_view(const NodeRef& t, IntView* v) {
     return true;
 }
 
+DecNat integer_spare_limbs() {
+    IntegerSpares& s = integer_spares();
+    DecNat x;
+    if (s.room_count != 0) x.limbs.swap(s.rooms[--s.room_count]);
+    return x;
+}
+
 void integer_view_keep(const NodeRef& t, IntView& v) {
     if (!v.converted) return;
     i64 len;
@@ -331,7 +383,7 @@ NodeRef integer_leaf_unwritten(IntValue& v, bool tagged) {
     std::memcpy(text + minus, head, size_t(2 - minus));
     leaf_set_text_length(leaf.node, length);
     if (tagged) node_set_arity(leaf.node, 1);
-    auto* kept = new IntValue(std::move(v));
+    IntValue* kept = integer_spare_holder(std::move(v));
     bool entered = leaf_unwritten_enter(leaf.node, kept, &UNWRITTEN_DIGITS, bytes);
     VORN_ASSERT(entered);
     return leaf;

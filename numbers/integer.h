@@ -173,6 +173,10 @@ bool integer_try_view(const NodeRef& t, IntView* v);
 // view. The view's limbs go to the cache.
 void integer_view_keep(const NodeRef& t, IntView& v);
 
+// No limbs, but room for a long result's: the room of a value an unwritten
+// leaf let go, or none. For the limb kernels that use what room they find.
+DecNat integer_spare_limbs();
+
 // The canonical digit leaf of a value; the arity tag set when tagged. The
 // digits of a value of INTEGER_UNWRITTEN_MIN digits or more are written when
 // something first reads the leaf's text (see leaf_bytes), not before: a

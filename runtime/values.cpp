@@ -47,6 +47,14 @@ ValueKind value_kind(NodeRef v) {
     return text[0] == '0' && text[1] == '0' ? VALUE_KIND_NUMB : VALUE_KIND_HINT;
 }
 
+bool value_is_hint_leaf(const Node* n) {
+    if (!node_is_leaf(n)) return false;
+    const u8* text = leaf_head(n);
+    if (!byte_is_decimal_digit(text[0]) || (text[0] == '0' && text[1] == '0')) return false;
+    node_compute_tag(const_cast<Node*>(n));
+    return true;
+}
+
 void boolean_require(NodeRef b) {
     VORN_ASSERT(node_is_leaf(b.node));
     u8 c = leaf_head(b.node)[0];

@@ -21,6 +21,12 @@ inline constexpr ValueKind VALUE_KIND_VOID = 'w';  // everything else
 // Releases v.
 ValueKind value_kind(NodeRef v);
 
+// Whether n is a leaf of kind VALUE_KIND_HINT, by its first two bytes alone
+// (a digit leaf other than a numb's), its tag cached as value_kind caches
+// it: the integer arithmetic's quick test of an argument, on every step of
+// a loop over long integers. Every such leaf reads as an integer.
+bool value_is_hint_leaf(const Node* n);
+
 // Returns when b is a leaf whose first byte is "H" or "K"; anything else is
 // a fatal assertion. Releases b.
 void boolean_require(NodeRef b);

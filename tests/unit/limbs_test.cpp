@@ -194,6 +194,118 @@ TEST(Limbs, DivisionEstimatesAgainstBinary) {
     }
 }
 
+namespace {
+
+// n limbs of one shape: every limb 999999999 (columns and windows at their
+// largest), alternately 999999999 and 0, or drawn; the top limb `top` when
+// it is not 0.
+DecNat shaped_limbs(std::mt19937_64& rng, size_t n, int shape, uint32_t top) {
+    DecNat x;
+    for (size_t i = 0; i < n; i++)
+        x.limbs.push_back(shape == 0 ? DEC_BASE - 1 : shape == 1 ? (i % 2 ? 0 : DEC_BASE - 1) : uint32_t(rng() % DEC_BASE));
+    if (top != 0) x.limbs.back() = top;
+    if (x.limbs.back() == 0) x.limbs.back() = 1;
+    return x;
+}
+
+std::string binary_product(const DecNat& a, const DecNat& b) { return big_to_digits(big_mul(big_from_dec(a), big_from_dec(b))); }
+
+}  // namespace
+
+// Products are summed in 64-bit columns and carried every eighteen rows
+// (nine for a square, whose products of two limbs are doubled): factors of
+// every limb 999999999 put the most into each column, at the lengths where
+// the carries come (9, 18 and past them) and where Karatsuba takes over
+// (48), against the binary limbs.
+TEST(Limbs, ColumnProductsAndSquaresAgainstBinary) {
+    std::mt19937_64 rng(73);
+    size_t lengths[] = {1, 2, 8, 9, 10, 17, 18, 19, 20, 27, 36, 37, 47, 48, 49, 60, 100};
+    for (size_t n : lengths) {
+        for (int shape = 0; shape < 3; shape++) {
+            DecNat a = shaped_limbs(rng, n, shape, 0);
+            DecNat copy = a;
+            std::string want = binary_product(a, a);
+            EXPECT_EQ(dec_to_digits(dec_mul(a, a)), want) << "square of " << n << " limbs, shape " << shape;
+            EXPECT_EQ(dec_to_digits(dec_mul(a, copy)), want) << n << " limbs, shape " << shape;
+            for (size_t m : {size_t(1), size_t(3), size_t(18), size_t(19), n + 5}) {
+                DecNat b = shaped_limbs(rng, m, int(rng() % 3), 0);
+                EXPECT_EQ(dec_to_digits(dec_mul(a, b)), binary_product(a, b)) << n << " by " << m << " limbs";
+            }
+        }
+    }
+}
+
+// Long division leaves its borrows for later and lets each quotient limb
+// mend the one before: dividends made as b * q + r, so the answer is known,
+// with quotients of one limb to many (the steps between settlings are
+// six), quotient limbs of 0, 1 and 999999999 (where an estimate is most
+// often one off), remainders of 0, 1 and b - 1, and divisors of two limbs
+// and more whose top limb is 1 (the widest estimate), small, or
+// 999999999; then the same against the binary limbs.
+TEST(Limbs, LazyDivisionByConstruction) {
+    std::mt19937_64 rng(79);
+    size_t divisor_lengths[] = {2, 3, 4, 7, 18, 35, 60};
+    size_t quotient_lengths[] = {1, 2, 3, 6, 7, 13, 40};
+    uint32_t tops[] = {1, 9, 6864, DEC_BASE - 1, 0};
+    for (size_t n : divisor_lengths) {
+        for (uint32_t top : tops) {
+            DecNat b = shaped_limbs(rng, n, int(rng() % 3), top);
+            DecNat b_less = dec_sub(b, dec_from_u64(1));
+            for (size_t m : quotient_lengths) {
+                for (int shape = 0; shape < 4; shape++) {
+                    DecNat q = shape == 3 ? dec_from_u64(1) : shaped_limbs(rng, m, shape, 0);
+                    if (shape == 3) q.limbs.insert(q.limbs.begin(), m - 1, 0);  // 10^(9(m-1))
+                    for (int rest = 0; rest < 4; rest++) {
+                        DecNat r = rest == 0 ? DecNat{} : rest == 1 ? dec_from_u64(1) : rest == 2 ? b_less : shaped_limbs(rng, n - 1, 2, 0);
+                        DecNat a = dec_add(dec_mul(b, q), r);
+                        DecNat got_q, got_r, only_r;
+                        dec_divmod(a, b, &got_q, &got_r);
+                        dec_divmod(a, b, nullptr, &only_r);
+                        std::string at = std::to_string(n) + " / " + std::to_string(m) + " limbs, top " + std::to_string(top);
+                        ASSERT_EQ(got_q.limbs, q.limbs) << at;
+                        ASSERT_EQ(got_r.limbs, r.limbs) << at;
+                        ASSERT_EQ(only_r.limbs, r.limbs) << at;
+                    }
+                }
+            }
+        }
+    }
+    for (int round = 0; round < 200; round++) {
+        DecNat b = shaped_limbs(rng, 2 + rng() % 40, int(rng() % 3), rng() % 2 ? tops[rng() % 5] : 0);
+        DecNat a = shaped_limbs(rng, b.limbs.size() + rng() % 50, int(rng() % 3), 0);
+        DecNat q, r;
+        dec_divmod(a, b, &q, &r);
+        BigNat bq, br;
+        big_divmod(big_from_dec(a), big_from_dec(b), &bq, &br);
+        ASSERT_EQ(dec_to_digits(q), big_to_digits(bq)) << dec_to_digits(a) << " / " << dec_to_digits(b);
+        ASSERT_EQ(dec_to_digits(r), big_to_digits(br)) << dec_to_digits(a) << " % " << dec_to_digits(b);
+    }
+}
+
+// The signs over long quotients: floor division rounds toward minus
+// infinity only when the division leaves something, and the remainder
+// builtin is never negative, checked by the division identity.
+TEST(Limbs, SignedLongQuotients) {
+    std::string b = "1000000000000000000000000000000000000007";  // five limbs, a top limb of 1
+    std::string b_nines(45, '9');
+    std::vector<std::string> dividends;
+    for (const std::string& d : {b, b_nines}) {
+        std::string exact = digit_times(d, "123456789123456789123456789123456789123456789999999999");
+        dividends.push_back(exact);
+        dividends.push_back(digit_sum(exact, "1"));
+        dividends.push_back(digit_sum(exact, negated("1")));
+        dividends.push_back(digit_sum(exact, digit_sum(d, negated("1"))));
+    }
+    for (const std::string& a : dividends)
+        for (const std::string& d : {b, b_nines})
+            for (bool minus_a : {false, true})
+                for (bool minus_d : {false, true}) expect_division(with_sign(minus_a, a), with_sign(minus_d, d));
+    EXPECT_EQ(text(integer_divide(leaf(with_sign(true, dividends[0])), leaf(b))),
+              with_sign(true, "123456789123456789123456789123456789123456789999999999"));
+    EXPECT_EQ(text(integer_divide(leaf(with_sign(true, dividends[1])), leaf(b))),
+              with_sign(true, "123456789123456789123456789123456789123456790000000000"));
+}
+
 // Division by one limb goes through a reciprocal: the largest divisors and
 // remainders, and every digit written back.
 TEST(Limbs, SmallDivisorsAndDigitsWritten) {
