@@ -237,6 +237,22 @@ bool is_empty_test(const Node* d) {
            core_leaf_is(pair_right(pair_right(b)), 'H');
 }
 
+// \q\r\q K r: the K leaf, else null.
+Node* or_body_true(const Node* d) {
+    u8 x = 0, y = 0;
+    const Node *body = nullptr, *f = nullptr, *a = nullptr, *b = nullptr;
+    if (!two_binders(d, &x, &y, &body) || !applied_two(body, &f, &a, &b)) return nullptr;
+    return core_letter(f) == x && core_leaf_is(a, 'K') && core_letter(b) == y ? const_cast<Node*>(a) : nullptr;
+}
+
+// \q\r\q r H: the H leaf, else null.
+Node* and_body_false(const Node* d) {
+    u8 x = 0, y = 0;
+    const Node *body = nullptr, *f = nullptr, *a = nullptr, *b = nullptr;
+    if (!two_binders(d, &x, &y, &body) || !applied_two(body, &f, &a, &b)) return nullptr;
+    return core_letter(f) == x && core_letter(a) == y && core_leaf_is(b, 'H') ? const_cast<Node*>(b) : nullptr;
+}
+
 }  // namespace
 
 PreludeMeanings core_read_prelude() {
@@ -249,6 +265,12 @@ PreludeMeanings core_read_prelude() {
     m.error = named_is("Z", is_error);
     if (m.truth) m.false_body = pair_right(definition_named("H")->node);
     if (m.error) m.error_body = pair_right(definition_named("Z")->node);
+    if (m.truth) {
+        const NodeRef* d = definition_named("|");
+        m.or_true = d != nullptr ? or_body_true(d->node) : nullptr;
+        d = definition_named("&");
+        m.and_false = d != nullptr ? and_body_false(d->node) : nullptr;
+    }
     return m;
 }
 
@@ -346,12 +368,19 @@ int core_lazy_definition(const Node* head, u8* letters, const Node** body) {
     return k;
 }
 
-bool core_spine(Run& run, const Node* t, Spine* out, bool list_tests) {
+u8 core_connective(const Run& run, const Node* head) {
+    if (core_leaf_is(head, '|') && run.prelude.or_true != nullptr) return '|';
+    if (core_leaf_is(head, '&') && run.prelude.and_false != nullptr) return '&';
+    return 0;
+}
+
+bool core_spine(Run& run, const Node* t, Spine* out, bool list_tests, int tests_from) {
     if (!collect_spine(const_cast<Node*>(t), out, nullptr, 0)) return false;
     out->whole = t;
     for (int rewrites = 0; rewrites < 256; ++rewrites) {
         Node* h = out->head;
         if (!node_is_leaf(h) || core_letter(h) != 0) return true;
+        if (tests_from > 0 && out->n >= tests_from && core_connective(run, h) != 0) return true;
         // A constant alone stays: its value is the node its entry holds.
         if (Node* v = out->n > 0 ? constant_value(h) : nullptr) {
             Spine unfolded;
