@@ -1496,12 +1496,7 @@ private:
                          Label* no, Label* next, TestChain& c) {
         for (;;) {
             u8 op = core_connective(run_, connective);
-            if (m + 2 > MAX_ARGS) {
-                // Too deep to follow: the value of p op q, made by a test of
-                // its own, is tested here.
-                Node* operands[2] = {const_cast<Node*>(p), const_cast<Node*>(q)};
-                return test_value(core_apply(run_, connective, operands, 2), ctx, m, yes, no, next, c);
-            }
+            if (m + 2 > MAX_ARGS) return test_handed_over(connective, p, q, ctx, m, c);
             Node* inner[MAX_ARGS];
             inner[op == '|' ? 0 : 1] = op == '|' ? run_.prelude.or_true : run_.prelude.and_false;
             inner[op == '|' ? 1 : 0] = const_cast<Node*>(q);
@@ -1516,6 +1511,23 @@ private:
             connective = t.head;
             p = t.args[0];
             q = t.args[1];
+        }
+    }
+
+    // p op q given the m terms at ctx, nested too deep for a spine (its p
+    // would be given more than MAX_ARGS terms, which a value that is no
+    // truth takes as they are): the machine computes the whole choice from
+    // here, as it would have had the test not been read.
+    void test_handed_over(Node* connective, const Node* p, const Node* q, Node* const* ctx, int m, TestChain& c) {
+        Node* terms[MAX_ARGS + 2] = {const_cast<Node*>(p), const_cast<Node*>(q)};
+        std::copy(ctx, ctx + m, terms + 2);
+        emit(Instr(Op::GENERIC, make_template(core_apply(run_, connective, terms, m + 2), c.scope)));
+        release_except(c.live);
+        if (c.tail) {
+            emit(Instr(Op::RETURN));
+        } else {
+            c.end_held |= held_;
+            c.end_jumps.push_back(emit(Instr(Op::JUMP)));
         }
     }
 
@@ -1570,8 +1582,7 @@ private:
         (void)next;  // a dispatch jumps to both
         expression(t, c.scope, c.live | needs(ctx, m, c.scope), false);
         Slots before, after;
-        dispatch_site(ctx, m, c.scope, c.live, c.tail, NO_SLOT, &before, &after, &c.end_jumps);
-        uint32_t site = uint32_t(run_.sites.size() - 1);
+        uint32_t site = dispatch_site(ctx, m, c.scope, c.live, c.tail, NO_SLOT, &before, &after, &c.end_jumps);
         yes->k_sites.push_back(site);
         no->h_sites.push_back(site);
         yes->held |= before;
@@ -1899,7 +1910,7 @@ private:
                   uint32_t k_arm = NO_SLOT, uint32_t head_from = NO_SLOT) {
         Slots before, after;
         std::vector<uint32_t> jumps;
-        DispatchSite& site = dispatch_site(args, n, scope, live, tail, head_from, &before, &after, &jumps);
+        DispatchSite& site = run_.sites[dispatch_site(args, n, scope, live, tail, head_from, &before, &after, &jumps)];
         if (n >= 2 && run_.prelude.truth) {
             const Node* second = arm_term(args[1], args + 2, n - 2);
             if (k_arm == NO_SLOT) {
@@ -1919,14 +1930,15 @@ private:
         if (!tail) resume_here();  // a block's call returns here
     }
 
-    // The DISPATCH of a head on the stack over args, with its site: what
-    // the site passes to a block, what it drops, and its strict path inline
-    // when that is cheap, whose jump to the site's end goes to *jumps. The
-    // head's slot ends here. *before is what the code holds past the
-    // DISPATCH (on a truth's way to its arm), *after what the paths that
-    // leave at the site's end may hold there.
-    DispatchSite& dispatch_site(Node* const* args, int n, const Scope& scope, const Slots& live, bool tail,
+    // The DISPATCH of a head on the stack over args, with its site (its
+    // index is returned): what the site passes to a block, what it drops,
+    // and its strict path inline when that is cheap, whose jump to the
+    // site's end goes to *jumps. The head's slot ends here. *before is what
+    // the code holds past the DISPATCH (on a truth's way to its arm),
+    // *after what the paths that leave at the site's end may hold there.
+    uint32_t dispatch_site(Node* const* args, int n, const Scope& scope, const Slots& live, bool tail,
                                 uint32_t head_from, Slots* before, Slots* after, std::vector<uint32_t>* jumps) {
+        uint32_t index = uint32_t(run_.sites.size());
         run_.sites.emplace_back();
         DispatchSite& site = run_.sites.back();
         site.n = uint32_t(n);
@@ -1959,7 +1971,7 @@ private:
         with_head.slot[site.head_letter - 'a'] = int(site.head_slot);
         site.whole = make_template(core_apply(run_, core_letter_leaf(run_, site.head_letter), args, n), with_head);
         site.depth = inline_depth();
-        emit(Instr(Op::DISPATCH, uint32_t(run_.sites.size() - 1)));
+        emit(Instr(Op::DISPATCH, index));
         *before = held_;
         *after = held_ & live;
         // With one argument, or arguments that each compile to a few
@@ -1985,7 +1997,7 @@ private:
         if (head_from != NO_SLOT) held_.reset(site.head_slot);
         else end_binding(site.head_slot);
         before->reset(site.head_slot);
-        return site;
+        return index;
     }
 
     // Whether each term compiles to a few instructions: a local, a value, a
