@@ -896,6 +896,31 @@ bool settled_spine(Run& run, const Spine& s, int depth) {
     return u != nullptr && settled_term(run, u, depth + 1);
 }
 
+// A test of | and & given its two operands and, after them, two arms
+// and the arguments they take (the n of s past 3) or nothing: read by its
+// parts, each once, as the compiler reads it (its contraction's choices
+// would read the rest of the test again in each arm). Given one argument
+// it gives K applied to it for some truths: neither a truth nor settled.
+bool connective_truth(Run& run, const Spine& s, int depth) {
+    if (s.n == 3 || !truth_term(run, s.args[0], depth + 1) || !truth_term(run, s.args[1], depth + 1)) return false;
+    if (s.n == 2) return true;
+    const Node *first = nullptr, *second = nullptr;
+    truth_arms(run, s, 2, &first, &second);
+    return truth_term(run, first, depth + 1) && truth_term(run, second, depth + 1);
+}
+
+// The same for settled code: each operand a settled truth, but the last
+// one of a test given nothing, which is its value.
+bool connective_settled(Run& run, const Spine& s, int depth) {
+    auto settled_truth = [&](const Node* t) { return truth_term(run, t, depth + 1) && settled_term(run, t, depth + 1); };
+    if (s.n == 3 || !settled_truth(s.args[0])) return false;
+    if (s.n == 2) return settled_term(run, s.args[1], depth + 1);
+    if (!settled_truth(s.args[1])) return false;
+    const Node *first = nullptr, *second = nullptr;
+    truth_arms(run, s, 2, &first, &second);
+    return settled_term(run, first, depth + 1) && settled_term(run, second, depth + 1);
+}
+
 bool settled_term(Run& run, const Node* t, int depth) {
     if (depth > 200) return false;
     if (syntactic_value(t)) return true;
@@ -904,8 +929,9 @@ bool settled_term(Run& run, const Node* t, int depth) {
     const Node *e = nullptr, *c = nullptr;
     if (core_let_parts(t, &x, &e, &c)) return settled_term(run, c, depth + 1);
     Spine s;
-    if (!core_spine(run, t, &s)) return false;
+    if (!core_spine(run, t, &s, true, 2)) return false;
     if (s.whole != nullptr && s.whole != t) return settled_term(run, s.whole, depth + 1);
+    if (s.n >= 2 && core_connective(run, s.head) != 0) return connective_settled(run, s, depth + 1);
     return settled_spine(run, s, depth + 1);
 }
 
@@ -917,8 +943,9 @@ bool truth_term(Run& run, const Node* t, int depth) {
     const Node *e = nullptr, *c = nullptr;
     if (core_let_parts(t, &x, &e, &c)) return truth_term(run, c, depth + 1);
     Spine s;
-    if (!core_spine(run, t, &s)) return false;
+    if (!core_spine(run, t, &s, true, 2)) return false;
     if (s.whole != nullptr && s.whole != t) return truth_term(run, s.whole, depth + 1);
+    if (s.n >= 2 && core_connective(run, s.head) != 0) return connective_truth(run, s, depth + 1);
     if (s.n == 0) return false;
     int k = 0;
     if (chooses(run, s, &k)) {
