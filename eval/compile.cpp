@@ -1551,6 +1551,7 @@ private:
         if (!test_spine(t, &s)) return test_value(t, ctx, m, yes, no, next, c);
         if (s.n == 2 && core_connective(run_, s.head) != 0)
             return test_connective(s.head, s.args[0], s.args[1], ctx, m, yes, no, next, c);
+        if (const Node* body = placed_test(s)) return test_part(body, ctx, m, yes, no, next, c);
         const BuiltinEntry* b = node_is_leaf(s.head) && core_letter(s.head) == 0 ? core_name_of(run_, s.head).builtin : nullptr;
         Arith kind;
         bool compare = b != nullptr && b->arity == 2 && s.n == 2 && arith_of(b->fn, &kind) && is_comparison(kind);
@@ -1575,6 +1576,41 @@ private:
         no->held |= held_;
         if (yes != next) yes->jumps.push_back(emit(Instr(Op::JUMP)));
         yes->held |= held_;
+    }
+
+    // A small truth function that calls no other (one placed in its
+    // caller), given its arguments, each a local or a closed value, and
+    // binding nothing in its body: the body with them put in, as the
+    // machine contracts the call (taking an atom's value first changes
+    // nothing), for its parts to be tested in place. Else null.
+    const Node* placed_test(const Spine& s) {
+        if (!node_is_leaf(s.head) || core_letter(s.head) != 0 || core_lazy_leaf(s.head) ||
+            inline_depth() >= MAX_INLINE_DEPTH)
+            return nullptr;
+        Function* g = compile_global_of_leaf(run_, s.head);
+        if (g == nullptr || s.n != g->arity || node_tagged_arity(s.head) != g->arity) return nullptr;
+        for (int i = 0; i < s.n; ++i)
+            if (!plain_atom(s.args[i])) return nullptr;
+        u8 letters[MAX_ARGS];
+        const Node* body = g->term;
+        for (int i = 0; i < g->arity; ++i, body = pair_right(body)) letters[i] = core_letter(pair_right(pair_left(body)));
+        if (!placed_in_caller(*g, true) || holds_binder(body)) return nullptr;
+        NodeRef put = instantiate(noderef_wrap(const_cast<Node*>(body)), letters, s.args, g->arity, run_.scratch);
+        return core_keep(run_, std::move(put));
+    }
+
+    // Whether a binder stands anywhere in t (a small term).
+    static bool holds_binder(const Node* t) {
+        std::vector<const Node*> pending{t};
+        while (!pending.empty()) {
+            const Node* n = pending.back();
+            pending.pop_back();
+            if (node_is_leaf(n) || node_tag(n) == TAG_DATA) continue;
+            if (node_binder_kind(n) != 'o') return true;
+            pending.push_back(pair_left(n));
+            pending.push_back(pair_right(n));
+        }
+        return false;
     }
 
     // t's value, then a dispatch on it over the m terms at ctx.
