@@ -520,7 +520,7 @@ private:
         if (node_binder_kind(t) == 'u') return closure(t, scope, live, tail);
         if (node_binder_kind(t) == 'i' && pattern(t, scope, live, tail)) return;
         Spine s;
-        if (!core_spine(run_, t, &s)) return generic(t, scope, live, tail);
+        if (!core_spine(run_, t, &s, true, 4)) return generic(t, scope, live, tail);
         // What a contraction gave back is read as a term of its own: a
         // lambda stays a lambda, a closed value the program's own node.
         if (s.whole != t && s.whole != nullptr) return expression(s.whole, scope, live, tail);
@@ -817,6 +817,7 @@ private:
             return application(t, unfolded, scope, live, tail);
         }
         if (const BuiltinEntry* b = core_name_of(run_, h).builtin) return builtin_call(t, s, b, scope, live, tail);
+        if (n >= 4 && core_connective(run_, h) != 0) return test_choice(s, scope, live, tail);
         i64 arity = node_tagged_arity(h);
         if (core_lazy_leaf(h)) {
             if (arity > n) return build(t, s, arity, scope, live, tail);
@@ -1507,6 +1508,207 @@ private:
         held_ = tail ? Slots() : after;
     }
 
+    // ---- tests of | and & ----------------------------------------------------
+
+    // A place in the code of a test that jumps reach before it is placed:
+    // the instructions whose b goes there, the sites whose K or H arm it
+    // is, and what the code may hold on the ways to it.
+    struct Label {
+        std::vector<uint32_t> jumps;
+        std::vector<uint32_t> k_sites, h_sites;
+        Slots held;
+    };
+
+    // What every part of one test shares: where it is, what follows it,
+    // and the ways out of it that meet at its end (not in tail position).
+    struct TestChain {
+        const Scope& scope;
+        const Slots& live;
+        bool tail;
+        std::vector<std::pair<uint32_t, Slots>> stubs;  // BRANCHes and what each holds, for their machine paths
+        std::vector<uint32_t> sites;                     // dispatches whose blocks go on at the end
+        std::vector<uint32_t> end_jumps;
+        Slots end_held;
+    };
+
+    void place(Label& label) {
+        patch_jumps(label.jumps, here());
+        for (uint32_t i : label.k_sites) run_.sites[i].k_arm = here();
+        for (uint32_t i : label.h_sites) run_.sites[i].h_arm = here();
+        held_ = label.held;
+    }
+
+    // (p | q) a1 a2 a3 ... (or &): p's value is applied to K q a1 a2 ...
+    // (to q H a1 a2 ...), which for a truth is q's test or a1 (a2) given
+    // a3 ...: so p jumps to the code of a1 a3 ... or of q, and q to that
+    // of a1 a3 ... or of a2 a3 ..., each arm placed once, however the
+    // test nests. A test whose value may be no truth hands it the terms
+    // it is applied to, as the machine would (see test_part): the value
+    // is the machine's, and so is the order in which parts are evaluated.
+    // The arms in tail position return; elsewhere they meet at the end.
+    void test_choice(const Spine& s, const Scope& scope, const Slots& live, bool tail) {
+        Node* const* ctx = s.args + 2;
+        int m = s.n - 2;
+        const Node* first = arm_term(ctx[0], ctx + 2, m - 2);
+        const Node* second = arm_term(ctx[1], ctx + 2, m - 2);
+        share_between_arms(first, second, ctx + 2, m - 2);
+        TestChain c{scope, live, tail, {}, {}, {}, Slots()};
+        Label yes, no;
+        test_connective(s.head, s.args[0], s.args[1], ctx, m, &yes, &no, &yes, c);
+        place(yes);
+        Slots before = held_;
+        c.end_held |= arm(first, scope, live, tail, before, &c.end_jumps);
+        place(no);
+        before = held_;
+        c.end_held |= arm(second, scope, live, tail, before, &c.end_jumps);
+        for (auto& [test, held] : c.stubs) code_.instrs[test].imm = exit_stub(held, live, tail, &c.end_jumps);
+        patch_jumps(c.end_jumps, here());
+        for (uint32_t i : c.sites) run_.sites[i].end = here();
+        held_ = tail ? Slots() : c.end_held;
+        if (!tail && !c.sites.empty()) resume_here();  // a block's call returns here
+    }
+
+    // The test p op q (op the connective's leaf) applied to the m terms at
+    // ctx: K for it jumps to yes, H to no; next is the label placed right
+    // after its code. q's parts are followed in a loop, p's by a call: p
+    // is given two terms more than the whole, so its nesting is bounded by
+    // MAX_ARGS.
+    void test_connective(Node* connective, const Node* p, const Node* q, Node* const* ctx, int m, Label* yes,
+                         Label* no, Label* next, TestChain& c) {
+        for (;;) {
+            u8 op = core_connective(run_, connective);
+            if (m + 2 > MAX_ARGS) return test_handed_over(connective, p, q, ctx, m, c);
+            Node* inner[MAX_ARGS];
+            inner[op == '|' ? 0 : 1] = op == '|' ? run_.prelude.or_true : run_.prelude.and_false;
+            inner[op == '|' ? 1 : 0] = const_cast<Node*>(q);
+            std::copy(ctx, ctx + m, inner + 2);
+            Label mid;
+            if (op == '|') test_part(p, inner, m + 2, yes, &mid, &mid, c);
+            else test_part(p, inner, m + 2, &mid, no, &mid, c);
+            place(mid);
+            Spine t;
+            if (!test_spine(q, &t) || t.n != 2 || core_connective(run_, t.head) == 0)
+                return test_part(q, ctx, m, yes, no, next, c);
+            connective = t.head;
+            p = t.args[0];
+            q = t.args[1];
+        }
+    }
+
+    // p op q given the m terms at ctx, nested too deep for a spine (its p
+    // would be given more than MAX_ARGS terms, which a value that is no
+    // truth takes as they are): the machine computes the whole choice from
+    // here, as it would have had the test not been read.
+    void test_handed_over(Node* connective, const Node* p, const Node* q, Node* const* ctx, int m, TestChain& c) {
+        Node* terms[MAX_ARGS + 2] = {const_cast<Node*>(p), const_cast<Node*>(q)};
+        std::copy(ctx, ctx + m, terms + 2);
+        emit(Instr(Op::GENERIC, make_template(core_apply(run_, connective, terms, m + 2), c.scope)));
+        release_except(c.live);
+        if (c.tail) {
+            emit(Instr(Op::RETURN));
+        } else {
+            c.end_held |= held_;
+            c.end_jumps.push_back(emit(Instr(Op::JUMP)));
+        }
+    }
+
+    // t's spine, connectives given two arguments left whole, read again
+    // where a contraction gave back a term of its own.
+    bool test_spine(const Node* t, Spine* s) {
+        for (int reads = 0; reads < 16; ++reads) {
+            if (!core_spine(run_, t, s, true, 2)) return false;
+            if (s->whole == nullptr || s->whole == t) return true;
+            t = s->whole;
+        }
+        return false;
+    }
+
+    // One part of a test, t, applied to the m terms at ctx: a connective's
+    // parts are followed; a comparison or a sign test is a BRANCH whose
+    // machine path applies any other value to ctx; any other term's value
+    // is looked at by a dispatch whose arms for K and H are the jumps.
+    void test_part(const Node* t, Node* const* ctx, int m, Label* yes, Label* no, Label* next, TestChain& c) {
+        Spine s;
+        if (!test_spine(t, &s)) return test_value(t, ctx, m, yes, no, next, c);
+        if (s.n == 2 && core_connective(run_, s.head) != 0)
+            return test_connective(s.head, s.args[0], s.args[1], ctx, m, yes, no, next, c);
+        if (const Node* body = placed_test(s)) return test_part(body, ctx, m, yes, no, next, c);
+        const BuiltinEntry* b = node_is_leaf(s.head) && core_letter(s.head) == 0 ? core_name_of(run_, s.head).builtin : nullptr;
+        Arith kind;
+        bool compare = b != nullptr && b->arity == 2 && s.n == 2 && arith_of(b->fn, &kind) && is_comparison(kind);
+        bool sign = b != nullptr && b->fn == builtin_buck && s.n == 1;
+        if (!compare && !sign) return test_value(t, ctx, m, yes, no, next, c);
+        Slots live = c.live | needs(ctx, m, c.scope);
+        Instr in(Op::BRANCH);
+        if (compare) {
+            in.kind = kind;
+            operands(s.args[0], s.args[1], c.scope, live, &in);
+        } else {
+            in.kind = Arith::BUCK;
+            in.x = operand(s.args[0], c.scope, live);
+            in.y.source = Source::NUMBER;
+            in.y.number = 0;
+        }
+        in.c = arms_template(ctx, m, c.scope);
+        if (local_and_number(in)) in.op = Op::BRANCH_LN;
+        uint32_t test = emit(in);
+        c.stubs.push_back({test, held_});
+        no->jumps.push_back(test);
+        no->held |= held_;
+        if (yes != next) yes->jumps.push_back(emit(Instr(Op::JUMP)));
+        yes->held |= held_;
+    }
+
+    // A small truth function that calls no other (one placed in its
+    // caller), given its arguments, each a local or a closed value, and
+    // binding nothing in its body: the body with them put in, as the
+    // machine contracts the call (taking an atom's value first changes
+    // nothing), for its parts to be tested in place. Else null.
+    const Node* placed_test(const Spine& s) {
+        if (!node_is_leaf(s.head) || core_letter(s.head) != 0 || core_lazy_leaf(s.head) ||
+            inline_depth() >= MAX_INLINE_DEPTH)
+            return nullptr;
+        Function* g = compile_global_of_leaf(run_, s.head);
+        if (g == nullptr || s.n != g->arity || node_tagged_arity(s.head) != g->arity) return nullptr;
+        for (int i = 0; i < s.n; ++i)
+            if (!plain_atom(s.args[i])) return nullptr;
+        u8 letters[MAX_ARGS];
+        const Node* body = g->term;
+        for (int i = 0; i < g->arity; ++i, body = pair_right(body)) letters[i] = core_letter(pair_right(pair_left(body)));
+        if (!placed_in_caller(*g, true) || holds_binder(body)) return nullptr;
+        NodeRef put = instantiate(noderef_wrap(const_cast<Node*>(body)), letters, s.args, g->arity, run_.scratch);
+        return core_keep(run_, std::move(put));
+    }
+
+    // Whether a binder stands anywhere in t (a small term).
+    static bool holds_binder(const Node* t) {
+        std::vector<const Node*> pending{t};
+        while (!pending.empty()) {
+            const Node* n = pending.back();
+            pending.pop_back();
+            if (node_is_leaf(n) || node_tag(n) == TAG_DATA) continue;
+            if (node_binder_kind(n) != 'o') return true;
+            pending.push_back(pair_left(n));
+            pending.push_back(pair_right(n));
+        }
+        return false;
+    }
+
+    // t's value, then a dispatch on it over the m terms at ctx.
+    void test_value(const Node* t, Node* const* ctx, int m, Label* yes, Label* no, Label* next, TestChain& c) {
+        (void)next;  // a dispatch jumps to both
+        expression(t, c.scope, c.live | needs(ctx, m, c.scope), false);
+        Slots before, after;
+        uint32_t site = dispatch_site(ctx, m, c.scope, c.live, c.tail, NO_SLOT, &before, &after, &c.end_jumps);
+        yes->k_sites.push_back(site);
+        no->h_sites.push_back(site);
+        yes->held |= before;
+        no->held |= before;
+        c.sites.push_back(site);
+        c.end_held |= after;
+        held_ = before;
+    }
+
     // ---- binders ------------------------------------------------------------
 
     // A lambda applied, or a let, with more arguments after it: the value,
@@ -1823,6 +2025,37 @@ private:
     // are inline; every other path is a block compiled when first taken.
     void dispatch(Node* const* args, int n, const Scope& scope, const Slots& live, bool tail,
                   uint32_t k_arm = NO_SLOT, uint32_t head_from = NO_SLOT) {
+        Slots before, after;
+        std::vector<uint32_t> jumps;
+        DispatchSite& site = run_.sites[dispatch_site(args, n, scope, live, tail, head_from, &before, &after, &jumps)];
+        if (n >= 2 && run_.prelude.truth) {
+            const Node* second = arm_term(args[1], args + 2, n - 2);
+            if (k_arm == NO_SLOT) {
+                const Node* first = arm_term(args[0], args + 2, n - 2);
+                share_between_arms(first, second, args + 2, n - 2);
+                site.k_arm = here();
+                after |= arm(first, scope, live, tail, before, &jumps);
+            } else {
+                site.k_arm = k_arm;  // an arm compiled already, joining where this one joins
+            }
+            site.h_arm = here();
+            after |= arm(second, scope, live, tail, before, &jumps);
+        }
+        site.end = here();
+        patch_jumps(jumps, site.end);
+        held_ = tail ? Slots() : after;
+        if (!tail) resume_here();  // a block's call returns here
+    }
+
+    // The DISPATCH of a head on the stack over args, with its site (its
+    // index is returned): what the site passes to a block, what it drops,
+    // and its strict path inline when that is cheap, whose jump to the
+    // site's end goes to *jumps. The head's slot ends here. *before is what
+    // the code holds past the DISPATCH (on a truth's way to its arm),
+    // *after what the paths that leave at the site's end may hold there.
+    uint32_t dispatch_site(Node* const* args, int n, const Scope& scope, const Slots& live, bool tail,
+                                uint32_t head_from, Slots* before, Slots* after, std::vector<uint32_t>* jumps) {
+        uint32_t index = uint32_t(run_.sites.size());
         run_.sites.emplace_back();
         DispatchSite& site = run_.sites.back();
         site.n = uint32_t(n);
@@ -1855,10 +2088,9 @@ private:
         with_head.slot[site.head_letter - 'a'] = int(site.head_slot);
         site.whole = make_template(core_apply(run_, core_letter_leaf(run_, site.head_letter), args, n), with_head);
         site.depth = inline_depth();
-        emit(Instr(Op::DISPATCH, uint32_t(run_.sites.size() - 1)));
-        Slots before = held_;
-        std::vector<uint32_t> jumps;
-        Slots after = before & live;
+        emit(Instr(Op::DISPATCH, index));
+        *before = held_;
+        *after = held_ & live;
         // With one argument, or arguments that each compile to a few
         // instructions (all_simple), the strict path is inline too: its
         // arguments' code is no burden.
@@ -1872,32 +2104,17 @@ private:
             emit(Instr(tail ? Op::TAIL_APPLY : Op::APPLY, 0, 0, uint32_t(n)));
             if (!tail) {
                 resume_here();
-                jumps.push_back(emit(Instr(Op::JUMP)));
+                jumps->push_back(emit(Instr(Op::JUMP)));
             }
-            after |= held_;
-            held_ = before;
+            *after |= held_;
+            held_ = *before;
         }
         // Every path releases the head; a local it was read from keeps its
         // binding, which ends where its scope does.
         if (head_from != NO_SLOT) held_.reset(site.head_slot);
         else end_binding(site.head_slot);
-        if (n >= 2 && run_.prelude.truth) {
-            const Node* second = arm_term(args[1], args + 2, n - 2);
-            if (k_arm == NO_SLOT) {
-                const Node* first = arm_term(args[0], args + 2, n - 2);
-                share_between_arms(first, second, args + 2, n - 2);
-                site.k_arm = here();
-                after |= arm(first, scope, live, tail, before, &jumps);
-            } else {
-                site.k_arm = k_arm;  // an arm compiled already, joining where this one joins
-            }
-            site.h_arm = here();
-            after |= arm(second, scope, live, tail, before, &jumps);
-        }
-        site.end = here();
-        patch_jumps(jumps, site.end);
-        held_ = tail ? Slots() : after;
-        if (!tail) resume_here();  // a block's call returns here
+        before->reset(site.head_slot);
+        return index;
     }
 
     // Whether each term compiles to a few instructions: a local, a value, a

@@ -30,6 +30,7 @@ struct CompileCounts {
     u64 handoffs = 0;
     u64 by_design = 0;
     u64 blocks = 0;
+    u64 code = 0;  // instructions of the code made
     bool bounded = false;
     bool guarded = false;  // the guard kept the whole run on the term machine
     u64 code_limit = 0;

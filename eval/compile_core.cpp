@@ -237,6 +237,22 @@ bool is_empty_test(const Node* d) {
            core_leaf_is(pair_right(pair_right(b)), 'H');
 }
 
+// \q\r\q K r: the K leaf, else null.
+Node* or_body_true(const Node* d) {
+    u8 x = 0, y = 0;
+    const Node *body = nullptr, *f = nullptr, *a = nullptr, *b = nullptr;
+    if (!two_binders(d, &x, &y, &body) || !applied_two(body, &f, &a, &b)) return nullptr;
+    return core_letter(f) == x && core_leaf_is(a, 'K') && core_letter(b) == y ? const_cast<Node*>(a) : nullptr;
+}
+
+// \q\r\q r H: the H leaf, else null.
+Node* and_body_false(const Node* d) {
+    u8 x = 0, y = 0;
+    const Node *body = nullptr, *f = nullptr, *a = nullptr, *b = nullptr;
+    if (!two_binders(d, &x, &y, &body) || !applied_two(body, &f, &a, &b)) return nullptr;
+    return core_letter(f) == x && core_letter(a) == y && core_leaf_is(b, 'H') ? const_cast<Node*>(b) : nullptr;
+}
+
 }  // namespace
 
 PreludeMeanings core_read_prelude() {
@@ -249,6 +265,12 @@ PreludeMeanings core_read_prelude() {
     m.error = named_is("Z", is_error);
     if (m.truth) m.false_body = pair_right(definition_named("H")->node);
     if (m.error) m.error_body = pair_right(definition_named("Z")->node);
+    if (m.truth) {
+        const NodeRef* d = definition_named("|");
+        m.or_true = d != nullptr ? or_body_true(d->node) : nullptr;
+        d = definition_named("&");
+        m.and_false = d != nullptr ? and_body_false(d->node) : nullptr;
+    }
     return m;
 }
 
@@ -346,12 +368,19 @@ int core_lazy_definition(const Node* head, u8* letters, const Node** body) {
     return k;
 }
 
-bool core_spine(Run& run, const Node* t, Spine* out, bool list_tests) {
+u8 core_connective(const Run& run, const Node* head) {
+    if (core_leaf_is(head, '|') && run.prelude.or_true != nullptr) return '|';
+    if (core_leaf_is(head, '&') && run.prelude.and_false != nullptr) return '&';
+    return 0;
+}
+
+bool core_spine(Run& run, const Node* t, Spine* out, bool list_tests, int tests_from) {
     if (!collect_spine(const_cast<Node*>(t), out, nullptr, 0)) return false;
     out->whole = t;
     for (int rewrites = 0; rewrites < 256; ++rewrites) {
         Node* h = out->head;
         if (!node_is_leaf(h) || core_letter(h) != 0) return true;
+        if (tests_from > 0 && out->n >= tests_from && core_connective(run, h) != 0) return true;
         // A constant alone stays: its value is the node its entry holds.
         if (Node* v = out->n > 0 ? constant_value(h) : nullptr) {
             Spine unfolded;
@@ -867,6 +896,31 @@ bool settled_spine(Run& run, const Spine& s, int depth) {
     return u != nullptr && settled_term(run, u, depth + 1);
 }
 
+// A test of | and & given its two operands and, after them, two arms
+// and the arguments they take (the n of s past 3) or nothing: read by its
+// parts, each once, as the compiler reads it (its contraction's choices
+// would read the rest of the test again in each arm). Given one argument
+// it gives K applied to it for some truths: neither a truth nor settled.
+bool connective_truth(Run& run, const Spine& s, int depth) {
+    if (s.n == 3 || !truth_term(run, s.args[0], depth + 1) || !truth_term(run, s.args[1], depth + 1)) return false;
+    if (s.n == 2) return true;
+    const Node *first = nullptr, *second = nullptr;
+    truth_arms(run, s, 2, &first, &second);
+    return truth_term(run, first, depth + 1) && truth_term(run, second, depth + 1);
+}
+
+// The same for settled code: each operand a settled truth, but the last
+// one of a test given nothing, which is its value.
+bool connective_settled(Run& run, const Spine& s, int depth) {
+    auto settled_truth = [&](const Node* t) { return truth_term(run, t, depth + 1) && settled_term(run, t, depth + 1); };
+    if (s.n == 3 || !settled_truth(s.args[0])) return false;
+    if (s.n == 2) return settled_term(run, s.args[1], depth + 1);
+    if (!settled_truth(s.args[1])) return false;
+    const Node *first = nullptr, *second = nullptr;
+    truth_arms(run, s, 2, &first, &second);
+    return settled_term(run, first, depth + 1) && settled_term(run, second, depth + 1);
+}
+
 bool settled_term(Run& run, const Node* t, int depth) {
     if (depth > 200) return false;
     if (syntactic_value(t)) return true;
@@ -875,8 +929,9 @@ bool settled_term(Run& run, const Node* t, int depth) {
     const Node *e = nullptr, *c = nullptr;
     if (core_let_parts(t, &x, &e, &c)) return settled_term(run, c, depth + 1);
     Spine s;
-    if (!core_spine(run, t, &s)) return false;
+    if (!core_spine(run, t, &s, true, 2)) return false;
     if (s.whole != nullptr && s.whole != t) return settled_term(run, s.whole, depth + 1);
+    if (s.n >= 2 && core_connective(run, s.head) != 0) return connective_settled(run, s, depth + 1);
     return settled_spine(run, s, depth + 1);
 }
 
@@ -888,8 +943,9 @@ bool truth_term(Run& run, const Node* t, int depth) {
     const Node *e = nullptr, *c = nullptr;
     if (core_let_parts(t, &x, &e, &c)) return truth_term(run, c, depth + 1);
     Spine s;
-    if (!core_spine(run, t, &s)) return false;
+    if (!core_spine(run, t, &s, true, 2)) return false;
     if (s.whole != nullptr && s.whole != t) return truth_term(run, s.whole, depth + 1);
+    if (s.n >= 2 && core_connective(run, s.head) != 0) return connective_truth(run, s, depth + 1);
     if (s.n == 0) return false;
     int k = 0;
     if (chooses(run, s, &k)) {

@@ -2730,6 +2730,7 @@ NodeRef compile_evaluate_main(const NodeRef& main, const NodeRef& argument, Comp
     counts->handoffs += executor.handoffs;
     counts->by_design += executor.by_design;
     counts->blocks += run.compiled;
+    counts->code += run.code_size;
     counts->bounded = counts->bounded || run.bounded;
     return value;
 }

@@ -430,6 +430,10 @@ struct PreludeMeanings {
     // contraction returns.
     Node* false_body = nullptr;
     Node* error_body = nullptr;
+    // While | is \q\r\q K r and & is \q\r\q r H (and truth holds): the K
+    // and the H leaf of their bodies, which their contractions hand on.
+    Node* or_true = nullptr;
+    Node* and_false = nullptr;
 };
 
 // One token of a closure's skeleton: a pair, a leaf (its text read from the
@@ -569,8 +573,15 @@ struct Spine {
     const Node* whole;
 };
 // With list_tests, an empty-list test L l z e ... stays whole for the
-// compiler to read as one test (while L has the prelude's meaning).
-bool core_spine(Run& run, const Node* t, Spine* out, bool list_tests = true);
+// compiler to read as one test (while L has the prelude's meaning). With
+// tests_from above 0, a connective (core_connective) given at least that
+// many arguments stays whole too: the compiler reads a test of | and &
+// chosen on as one test with two targets.
+bool core_spine(Run& run, const Node* t, Spine* out, bool list_tests = true, int tests_from = 0);
+
+// '|' or '&' for a leaf of that operator while it has the prelude's
+// meaning (PreludeMeanings::or_true, and_false), else 0.
+u8 core_connective(const Run& run, const Node* head);
 
 // The spine of t as it stands: its head and its arguments a1 ... an (at
 // most MAX_ARGS), or false.

@@ -1967,6 +1967,68 @@ std::string shape_chains(Random& rnd) {
            HANDS_OFF_NOTHING + ",\nsize\\" + num(20 + rnd.below(41));
 }
 
+// Choices on tests of | and & in every nesting: | chains of & groups, &
+// chains of | groups, groups nested on either side, with comparisons, sign
+// tests, ! and a truth function's answer among their parts, chosen on in
+// tail position, inside an argument of the loop's call, inside an arm of
+// another such choice, held by a let or returned by a truth function, in
+// loops of size steps. Each test's code grows as its text does, never as
+// the paths through it: run_diff holds the program to a few instructions a
+// byte of its text ("[code linear in its text]"). Nothing is handed off.
+std::string shape_tests(Random& rnd) {
+    static const char* const LEAVES[] = {
+        "(i%3=0)", "(i%5<2)", "(i<_)",       "(acc#_)",           "(i%7=_)",
+        "(odd i)", "(!(i%4=_))", "($(i-_))", "((i%6)<(acc%_))", "(isdigit (48+i%12))",
+    };
+    auto leaf = [&]() {  // _ a number from 1 to 9
+        std::string t = rnd.pick(LEAVES);
+        for (size_t at = t.find('_'); at != std::string::npos; at = t.find('_')) t.replace(at, 1, num(1 + rnd.below(9)));
+        return t;
+    };
+    // A group: a leaf, or two groups joined, to a depth.
+    auto group = [&](auto& self, int depth) -> std::string {
+        if (depth == 0 || rnd.chance(30)) return leaf();
+        return "(" + self(self, depth - 1) + (rnd.chance(50) ? "|" : "&") + self(self, depth - 1) + ")";
+    };
+    // A chain of groups, each joined to the next by the other connective
+    // than the one inside it most often; nested to the right as written,
+    // or to the left where the groups are few.
+    auto test = [&]() {
+        int groups = 3 + rnd.below(14), depth = 1 + rnd.below(3);
+        bool left = groups < 7 && rnd.chance(30);
+        std::string op = rnd.chance(50) ? "|" : "&", t = group(group, depth);
+        for (int k = 1; k < groups; k++) {
+            std::string g = group(group, depth);
+            t = left ? "(" + t + ")" + op + g : t + op + g;
+        }
+        return t;
+    };
+    // $T and $U tests; $N the loop's name.
+    static const char* const LOOPS[] = {
+        "(i=size)?acc?(($T)?($N (i+1) (acc+1))?($N (i+1) acc))",
+        "(i=size)?acc?($N (i+1) (acc+(($T)?1?2)))",
+        "(i=size)?acc?(($T)?(($U)?($N (i+1) (acc+1))?($N (i+1) (acc+2)))?($N (i+1) acc))",
+        "(i=size)?acc?(t{$T}t ($N (i+1) (acc+1)) ($N (i+1) acc))",
+        "(i=size)?acc?((ok$N i acc) ($N (i+1) (acc+3)) ($N (i+1) (acc+1)))",
+        "(i=size)?acc?($N (i+1) (acc+(($T)?1?0)+(($U)?2?0)))",
+        "(i=size)?acc?(1+($N (i+1) (($T)?(acc+1)?acc)))%1000",
+    };
+    std::vector<std::string> shows;
+    std::string defs = "odd\\n\\(n%2)=1";
+    for (int f = 1 + rnd.below(3); f > 0; f--) {
+        std::string name = "lp" + std::string(1, char('a' + shows.size()));
+        std::string body = rnd.pick(LOOPS);
+        for (size_t at = body.find("$N"); at != std::string::npos; at = body.find("$N")) body.replace(at, 2, name);
+        for (const char* hole : {"$T", "$U"})
+            if (size_t at = body.find(hole); at != std::string::npos) body.replace(at, 2, test());
+        if (body.find("ok" + name) != std::string::npos) defs += ",\nok" + name + "\\i\\acc\\" + test();
+        defs += ",\n" + name + "\\i\\acc\\" + body;
+        shows.push_back(name + " 0 0");
+    }
+    return main_printing(shows, "0") + ",\n" + defs + HANDS_OFF_NOTHING + ",\n[code linear in its text],\nsize\\" +
+           num(20 + rnd.below(41));
+}
+
 // The first programs of every seed: small programs on which the engines once
 // differed, each written around one fault.
 const char* const PINNED[] = {
@@ -2151,6 +2213,7 @@ const Shape SHAPES[] = {
     {"brackets", shape_brackets, 2},    {"truths", shape_truths, 2},
     {"digits", shape_digits, 2},       {"fields", shape_fields, 2},
     {"chains", shape_chains, 2},        {"bound", shape_bound, 2},
+    {"tests", shape_tests, 2},
 };
 
 // The shares of all the shapes together.

@@ -668,6 +668,52 @@ TEST_F(CompileTest, TermsBothArmsComputeCompileOnce) {
         run_compiled_as_machine("a\\(ff 3)%256,ff\\n\\" + body + ",gg\\x\\x+1,hh\\x\\x*2", 400);
 }
 
+// A choice on a test of | and & jumps from each part of the test to one
+// code for each arm: a month-and-day check of 8 or 16 groups, an | chain of
+// & groups or an & chain of | groups, nested, inside an argument, inside
+// an arm, held by a let or read through a truth function, runs as the
+// machine runs it in code that grows with the groups as the text does
+// (placed again for every path, it doubled with each group).
+TEST_F(CompileTest, TestsOfOrAndAndPlaceEachArmOnce) {
+    // $T the test over m and d, $U a second one; the steps go through
+    // G months of 32 days.
+    const char* const bodies[] = {
+        "($T)?(cnt m (d+1) (acc+1))?(cnt m (d+1) acc)",
+        "cnt m (d+1) (acc+(($T)?1?0))",
+        "cnt m (d+1) (acc+(($T)?(($U)?1?2)?3))",
+        "t{$T}t (cnt m (d+1) (acc+1)) (cnt m (d+1) acc)",
+        "(ok m d) (cnt m (d+1) (acc+1)) (cnt m (d+1) acc)",
+    };
+    auto test = [](int groups, int form) {
+        std::string t;
+        for (int k = 1; k <= groups; ++k) {
+            std::string m = std::to_string(k), l = std::to_string(29 + k % 4);
+            const std::string group[] = {
+                "((m=" + m + ")&(d<" + l + "))",
+                "((m#" + m + ")|(d<" + l + "))",
+                "(((m=" + m + ")|(m=" + std::to_string(k + 40) + "))&((d<" + l + ")|((d=" + l + ")&(m<3))))",
+            };
+            t += (k > 1 ? (form == 1 ? "&" : "|") : "") + group[form];
+        }
+        return t;
+    };
+    for (const char* body : bodies) {
+        for (int form = 0; form < 3; ++form) {
+            u64 code[2] = {};
+            for (int i = 0; i < 2; ++i) {
+                int groups = i == 0 ? 8 : 16;
+                std::string b = body;
+                if (size_t at = b.find("$T"); at != std::string::npos) b.replace(at, 2, test(groups, form));
+                if (size_t at = b.find("$U"); at != std::string::npos) b.replace(at, 2, test(groups, (form + 1) % 3));
+                std::string program = "a\\(cnt 1 1 0)%256,cnt\\m\\d\\acc\\(m=" + std::to_string(groups + 1) +
+                                      ")?acc?((d=33)?(cnt (m+1) 1 acc)?(" + b + ")),ok\\m\\d\\" + test(groups, form);
+                code[i] = run_compiled_as_machine(program, 60 * u64(groups) + 400).code;
+            }
+            EXPECT_LT(code[1], 2 * code[0]) << body << " " << form;
+        }
+    }
+}
+
 // The programs of bench/vorn, at smaller sizes, run wholly as compiled
 // code: none of them hands a term to the term machine.
 TEST_F(CompileTest, BenchmarksNeedNoHandoff) {
