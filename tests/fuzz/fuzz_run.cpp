@@ -251,6 +251,9 @@ void fuzz_guard_builtins() {
         for (const FuzzRule& r : FUZZ_RULES) ruled = ruled || text == r.name;
         if (ruled && index < BUILTIN_COUNT) entry.fn = FUZZ_GUARDS[size_t(index)];
         else if (!allowed) entry.fn = fuzz_refuse;
+        // A quick way would pass the guard by: compiled code then calls the
+        // guard as the term machine does.
+        if (ruled || !allowed) entry.quick = nullptr;
     }
 }
 
