@@ -1421,9 +1421,10 @@ private:
     }
 
     // The two operands of an arithmetic instruction, each read in place
-    // when it is a local or a small integer. The term machine holds frames
-    // frames around the first while it computes it, one less around the
-    // second (an argument waits for each after it).
+    // when it is a local or a small integer. While the term machine
+    // computes the first, it holds the given number of frames around it
+    // (see waiting_); around the second one less, as no argument after it
+    // waits.
     void operands(const Node* x, const Node* y, const Scope& scope, const Slots& live, Instr* in,
                   uint32_t frames = 0) {
         Slots after_x = live | needs(y, scope);
@@ -1973,10 +1974,12 @@ private:
     const Node* into_term_ = nullptr;  // the argument being compiled for a spine, whose value goes into it
     int inlined_ = 0;  // bodies of global functions being compiled in place
     // The frames the term machine holds, in this body, around the operand
-    // compiled next: one for each argument of a builtin's application that
-    // waits while an earlier one is computed, and its own, summed over the
-    // arithmetic and comparisons it is an operand of. around_: those of
-    // the term being compiled, until it is an application (read there).
+    // compiled next: while it computes argument i of a builtin applied to
+    // n arguments, n - i (one for each argument from i on), summed over
+    // the arithmetic, choosing comparisons and corks the operand is nested
+    // in; 0 elsewhere, where it is not known (see STACK_LEVEL_BYTES).
+    // around_: those of the term being compiled, until it is an
+    // application (read there).
     uint32_t waiting_ = 0;
     uint32_t around_ = 0;
     uint32_t exit_return_ = NO_SLOT;  // the RETURN of the machine's paths in tail position

@@ -66,16 +66,17 @@ size_t stack_bound_bytes();
 //     stack has room for past the first STACK_LEVELS_FREE; for each cell
 //     of a list made ahead of the call that gives its tail (which stands
 //     for the term machine's frame that waits for that tail); and, for a
-//     frame waiting at a call that is an operand of arithmetic or a
-//     comparison in its body, one level for each frame past its own the
-//     term machine holds there: a builtin's application of n arguments
-//     waits in n frames while its first is computed, n - 1 while its
-//     second is, summed over the operations the call is nested in
-//     ((ff x)+1: 2, one more; 1+(ff x): 1, none; ((ff x)+p)+q: 4, three
-//     more; a comparison choosing between two arms, ((ff x)<n)?a?b, 4).
-//     Nothing for its values' stack or its record of an open list, which hold
-//     the locals and cells of the frames counted (8 bytes a local, where
-//     the term machine's frame keeps a node or more for it).
+//     frame waiting at a call that is an operand of arithmetic, of a
+//     comparison that chooses or of a cork in its body, one level for each
+//     frame past its own the term machine holds there (CALL_LEVELS): a
+//     builtin's application of n arguments waits in n frames while its
+//     first is computed, n - 1 while its second is, summed over the
+//     operations the call is nested in ((ff x)+1: 2, one more; 1+(ff x):
+//     1, none; ((ff x)+p)+q: 4, three more; ((ff x)<n)?a?b: 4; cork
+//     (ff x) i v: 3). Nothing for its values' stack or its record of an
+//     open list, which hold the locals and cells of the frames counted (8
+//     bytes a local, where the term machine's frame keeps a node or more
+//     for it).
 // The contract, for any change to either engine:
 //   1. the compiled evaluator counts no more levels for a pending call than
 //      the term machine holds frames for it, so that what ends within the
@@ -96,11 +97,12 @@ size_t stack_bound_bytes();
 //      term machine's depth, not twelve times deeper with its locals kept.
 // Where the compiled evaluator counts fewer levels than the term machine's
 // frames (the cases of 1), it goes deeper before the bound and may hold
-// more there. A compiled way that
-// holds more per level (another word in a frame or a cell made ahead) must
-// count more here; the runaways' peaks (vorn_peak --runaway) and the
-// longest lists (tests/e2e/run_out_of_memory) must be measured again on
-// both engines after any change to what a level holds.
+// more there. A compiled way that holds more per level (another word in a
+// frame or a cell made ahead) must count more here; the runaways' peaks
+// (vorn_peak --runaway) and the longest lists and deepest recursions
+// (tests/e2e/run_out_of_memory) must be measured again on both engines
+// after any change to what a level holds or to the frames the term
+// machine keeps for an operation.
 inline constexpr size_t STACK_LEVEL_BYTES = 48;
 // The compiled evaluator's first frames, which it makes room for at once:
 // the frames the term machine also holds below any recursion (main's, the
