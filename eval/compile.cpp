@@ -13,6 +13,7 @@
 #include <cstring>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "arithmetic.h"
 #include "binders.h"
@@ -426,6 +427,7 @@ private:
     // (share_between_arms) is a call of its block.
     void expression(const Node* t, const Scope& scope, const Slots& live, bool tail) {
         ++depth_;
+        around_ = std::exchange(waiting_, 0);
         release_except(needs(t, scope) | live);
         if (tail && join_to(t, scope, live)) {
         } else if (cut_here(t) || (!tail && shared_.count(t) != 0)) {
@@ -434,6 +436,7 @@ private:
             if (tail && !node_is_leaf(t)) joins_.emplace(t, Join{here(), held_, live, scope});
             form(t, scope, live, tail);
         }
+        around_ = 0;
         --depth_;
     }
 
@@ -785,6 +788,7 @@ private:
     // ---- applications -------------------------------------------------------
 
     void application(const Node* t, const Spine& s, const Scope& scope, const Slots& live, bool tail) {
+        uint32_t around = std::exchange(around_, 0);
         Node* h = s.head;
         int n = s.n;
         if (core_leaf_is(h, '\\') && n >= 3) return redex(s, scope, live, tail);
@@ -816,7 +820,8 @@ private:
             if (unfolded.whole != nullptr) return expression(unfolded.whole, scope, live, tail);
             return application(t, unfolded, scope, live, tail);
         }
-        if (const BuiltinEntry* b = core_name_of(run_, h).builtin) return builtin_call(t, s, b, scope, live, tail);
+        if (const BuiltinEntry* b = core_name_of(run_, h).builtin)
+            return builtin_call(t, s, b, scope, live, tail, around);
         if (n >= 4 && core_connective(run_, h) != 0) return test_choice(s, scope, live, tail);
         i64 arity = node_tagged_arity(h);
         if (core_lazy_leaf(h)) {
@@ -840,7 +845,7 @@ private:
         if (n < arity) return build(t, s, arity, scope, live, tail);
         Function& g = compile_global(run_, d->node, h);
         bool in_place = (tiny_body(d->node) || placed_in_caller(g, n > arity)) && inline_depth() < MAX_INLINE_DEPTH;
-        if (n == arity && !in_place) return call(g, s.args, n, scope, live, tail);
+        if (n == arity && !in_place) return call(g, s.args, n, scope, live, tail, around);
         if (in_place) return inline_call(t, d->node, s, scope, live, tail);
         if (!core_settled(run_, g)) {
             if (Function* over = over_function(g, s.args + arity, n - int(arity)))
@@ -1008,8 +1013,9 @@ private:
     // nested in a cork whose later arguments look at the array it writes),
     // where the later read, still to come, would have kept it shared and
     // had it copied. The read gives what it would have given after, since
-    // nothing changes a value another holds.
-    void arguments(Node* const* args, int n, const Scope& scope, const Slots& live) {
+    // nothing changes a value another holds. frames: those the term machine
+    // holds around the first while it computes it (see operands), or 0.
+    void arguments(Node* const* args, int n, const Scope& scope, const Slots& live, uint32_t frames = 0) {
         bool first[MAX_ARGS] = {};
         int early = 0;
         for (int k = 1; k < n; ++k) early += first[k] = read_first(args, k, scope, live);
@@ -1041,6 +1047,7 @@ private:
             Slots later_reads;
             for (int j = i + 1; j < n; ++j)
                 if (!first[j]) later_reads |= needs(args[j], scope);
+            waiting_ = frames > uint32_t(i) ? frames - uint32_t(i) : 0;
             expression(args[i], scope, live | later_reads | temps, false);
         }
     }
@@ -1118,13 +1125,28 @@ private:
         return true;
     }
 
-    void call(Function& g, Node* const* args, int n, const Scope& scope, const Slots& live, bool tail) {
+    // A call; around, the frames the term machine holds around it in this
+    // body (see waiting_): past the one the frame is, those count as levels
+    // of their own while it waits (CALL_LEVELS, LEVELS_BACK).
+    void call(Function& g, Node* const* args, int n, const Scope& scope, const Slots& live, bool tail,
+              uint32_t around = 0) {
         if (tail && &g == &f_ && uint32_t(n) == code_.params) return self_tail_call(args, n, scope);
         arguments(args, n, scope, tail ? Slots() : live);
         Instr in(tail ? Op::TAIL_CALL : Op::CALL, 0, 0, uint32_t(n));
         in.function = &g;
+        bool levels = !tail && around > 1;
+        if (levels) {
+            in.op = Op::CALL_LEVELS;
+            in.imm = i64(around - 1) * i64(STACK_LEVEL_BYTES);
+        }
         emit(in);
-        if (!tail) resume_here();
+        if (tail) return;
+        resume_here();
+        if (levels) {
+            Instr back(Op::LEVELS_BACK);
+            back.imm = in.imm;
+            emit(back);
+        }
     }
 
     // The function calling itself in tail position: a loop. The arguments
@@ -1307,7 +1329,7 @@ private:
     }
 
     void builtin_call(const Node* t, const Spine& s, const BuiltinEntry* b, const Scope& scope, const Slots& live,
-                      bool tail) {
+                      bool tail, uint32_t around) {
         int k = int(b->arity);
         int n = s.n;
         Node* h = s.head;
@@ -1318,18 +1340,22 @@ private:
         }
         Arith kind;
         bool arith = k == 2 && arith_of(b->fn, &kind);
-        if (arith && is_comparison(kind) && n >= 4 && run_.prelude.truth) return choice(s, kind, scope, live, tail);
+        if (arith && is_comparison(kind) && n >= 4 && run_.prelude.truth)
+            return choice(s, kind, scope, live, tail, around);
         if (b->fn == builtin_buck && n >= 3 && run_.prelude.truth) return choice(s, Arith::BUCK, scope, live, tail);
         Slots after = live | needs(s.args + k, n - k, scope);
         if (arith) {
             Instr in(Op::ARITH);
             in.kind = kind;
-            operands(s.args[0], s.args[1], scope, n > k || !tail ? after : Slots(), &in);
+            operands(s.args[0], s.args[1], scope, n > k || !tail ? after : Slots(), &in, around + uint32_t(k));
             if (local_and_number(in)) in.op = Op::ARITH_LN;
             emit(in);
         } else if (quick_operands(s, h, b, scope, n > k || !tail ? after : Slots())) {
         } else {
-            arguments(s.args, k, scope, n > k || !tail ? after : Slots());
+            // cork computes its arguments under frames of the term machine as
+            // arithmetic does; other builtins' are not counted.
+            uint32_t frames = b->fn == builtin_cork ? around + uint32_t(k) : 0;
+            arguments(s.args, k, scope, n > k || !tail ? after : Slots(), frames);
             Instr in(Op::BUILTIN, 0, 0, uint32_t(k));
             // A builtin's own name, or the builtin an operator names.
             in.node = core_lead_byte(h) >= 'a' ? h : core_name_of(run_, h).definition->node;
@@ -1396,10 +1422,16 @@ private:
     }
 
     // The two operands of an arithmetic instruction, each read in place
-    // when it is a local or a small integer.
-    void operands(const Node* x, const Node* y, const Scope& scope, const Slots& live, Instr* in) {
+    // when it is a local or a small integer. While the term machine
+    // computes the first, it holds the given number of frames around it
+    // (see waiting_); around the second one less, as no argument after it
+    // waits.
+    void operands(const Node* x, const Node* y, const Scope& scope, const Slots& live, Instr* in,
+                  uint32_t frames = 0) {
         Slots after_x = live | needs(y, scope);
+        waiting_ = frames;
         in->x = operand(x, scope, after_x);
+        waiting_ = 0;
         // Before an operand that is code of its own (a call, perhaps), a
         // local goes on the stack: its slot can then die before the call.
         // One read again after the instruction stays where it is: the
@@ -1409,7 +1441,9 @@ private:
             emit(Instr(in->x.source == Source::MOVED ? Op::MOVE : Op::LOCAL, in->x.slot));
             in->x.source = Source::STACK;
         }
+        waiting_ = frames > 0 ? frames - 1 : 0;
         in->y = operand(y, scope, live);
+        waiting_ = 0;
         // The same local twice: the first read must not move it (the
         // second, read first, may: the first read copies what it saw).
         if (in->x.source == Source::MOVED && in->y.source != Source::STACK && in->y.source != Source::NUMBER &&
@@ -1452,14 +1486,14 @@ private:
     // ((cmp x y) a b c ...): (a c ...) when the comparison gives K, (b c ...)
     // when it gives H; any other value is applied to them all by the machine.
     // The sign test ($ x) chooses the same way.
-    void choice(const Spine& s, Arith kind, const Scope& scope, const Slots& live, bool tail) {
+    void choice(const Spine& s, Arith kind, const Scope& scope, const Slots& live, bool tail, uint32_t around = 0) {
         int k = kind == Arith::BUCK ? 1 : 2;
         Node* const* after = s.args + k;
         int m = s.n - k;
         Instr in(Op::BRANCH);
         in.kind = kind;
         if (k == 2) {
-            operands(s.args[0], s.args[1], scope, live | needs(after, m, scope), &in);
+            operands(s.args[0], s.args[1], scope, live | needs(after, m, scope), &in, around + uint32_t(s.n));
         } else {
             in.x = operand(s.args[0], scope, live | needs(after, m, scope));
             in.y.source = Source::NUMBER;
@@ -2156,6 +2190,15 @@ private:
     int depth_ = 0;    // expressions being compiled, one inside the other
     const Node* into_term_ = nullptr;  // the argument being compiled for a spine, whose value goes into it
     int inlined_ = 0;  // bodies of global functions being compiled in place
+    // The frames the term machine holds, in this body, around the operand
+    // compiled next: while it computes argument i of a builtin applied to
+    // n arguments, n - i (one for each argument from i on), summed over
+    // the arithmetic, choosing comparisons and corks the operand is nested
+    // in; 0 elsewhere, where it is not known (see STACK_LEVEL_BYTES).
+    // around_: those of the term being compiled, until it is an
+    // application (read there).
+    uint32_t waiting_ = 0;
+    uint32_t around_ = 0;
     uint32_t exit_return_ = NO_SLOT;  // the RETURN of the machine's paths in tail position
     std::unordered_set<const Node*> shared_;  // see share_between_arms
     std::unordered_multimap<const Node*, Join> joins_;  // see join_to
@@ -2185,6 +2228,8 @@ bool leaves_locals(const Instr& in) {
     case Op::TAIL_CALL:
     case Op::TAIL_CONS:
     case Op::CLOSE_CELLS:
+    case Op::CALL_LEVELS:
+    case Op::LEVELS_BACK:
     case Op::APPLY:
     case Op::TAIL_APPLY:
     case Op::RETURN:

@@ -376,6 +376,17 @@ public:
     }
     T& operator[](size_t i) { return data_[i]; }
 
+    // The room counted above the top no longer counts: the next push asks
+    // for room again. Near the bound, another stack sharing it (the levels
+    // and cells the executor counts ahead) takes what this one held ahead
+    // and did not use, so that it is not that much short of the bound.
+    [[gnu::noinline, gnu::cold]] void trim() {
+        size_t size = this->size(), limit = size_t(limit_ - data_);
+        usable(size, limit, false);
+        count(size);
+        limit_ = top_;
+    }
+
     // The whole pages above the top (with KEEP entries kept above it) go
     // back to the system, when they are more than KEEP entries' worth; they
     // read as zeros if touched again.
@@ -589,12 +600,14 @@ private:
 
     // Runs f on the n values on top of the stack until its frame returns.
     Outcome execute(Function& f, uint32_t n) {
-        size_t saved = stop_, folded = folded_;
+        size_t saved = stop_, folded = folded_, ahead = ahead_stop_;
         stop_ = frames_.size();
+        ahead_stop_ = chain_bytes_;
         enter(f.code, uint32_t(values_.size() - n));
         Outcome r = loop();
         stop_ = saved;
         folded_ = folded;
+        ahead_stop_ = ahead;
         return r;
     }
 
@@ -648,6 +661,7 @@ private:
     // with v.
     Outcome abort_run(NodeRef v) {
         chains_drop(stop_);
+        ahead_discharge(chain_bytes_ - ahead_stop_);  // the levels of its frames (levels_charge)
         uint32_t base = frames_[stop_].base;
         for (size_t i = base; i < values_.size(); ++i) value_release(values_[i]);
         values_.resize(base);
@@ -1740,20 +1754,44 @@ private:
         if (chain_bytes_ > chain_held_) chain_hold();
     }
 
-    // Counts the open chains' bytes, a step ahead, in the run's stacks.
+    // Counts the open chains' bytes, a step ahead, in the run's stacks. Where
+    // they would pass the bound, the frames' stack first gives back the
+    // room it holds ahead of its top (a recursion whose frames each count
+    // levels fills the bound with levels much faster than with frames).
     [[gnu::noinline]] void chain_hold() {
+        if (fail_run_stack_bytes - chain_held_ + chain_bytes_ > stack_bound_bytes()) frames_.trim();
         size_t held = stack_growth_shared(chain_held_, chain_bytes_, chain_bytes_ + CHAIN_CHARGE_STEP);
         stack_held(chain_held_, held);
         chain_held_ = held;
     }
 
     // A chain closed or dropped: its cells no longer count.
-    void chain_discharge(const ConsChain& chain) {
-        chain_bytes_ -= chain.cells * CHAIN_CELL_BYTES;
-        if (chain_held_ - chain_bytes_ <= 2 * CHAIN_CHARGE_STEP) return;
+    void chain_discharge(const ConsChain& chain) { ahead_discharge(chain.cells * CHAIN_CELL_BYTES); }
+
+    // Bytes counted ahead (cells, levels) that no longer count.
+    [[gnu::always_inline]] void ahead_discharge(size_t bytes) {
+        chain_bytes_ -= bytes;
+        if (chain_held_ - chain_bytes_ > 2 * CHAIN_CHARGE_STEP) [[unlikely]]
+            ahead_release();
+    }
+
+    // What the run's stacks count for the bytes counted ahead comes down to
+    // a step above them.
+    [[gnu::noinline]] void ahead_release() {
         size_t held = chain_bytes_ == 0 ? 0 : chain_bytes_ + CHAIN_CHARGE_STEP;
         stack_held(chain_held_, held);
         chain_held_ = held;
+    }
+
+    // A frame that waits at a call where the term machine would hold more
+    // frames than one (CALL_LEVELS) counts their bytes, the levels past its
+    // own, beside the cells made ahead, until it returns to LEVELS_BACK or
+    // an abort drops it: a recursion that waits under a sum of its locals
+    // meets the bound at the term machine's depth, not that many times
+    // deeper with its locals held at each level.
+    [[gnu::always_inline]] void levels_charge(size_t bytes) {
+        chain_bytes_ += bytes;
+        if (chain_bytes_ > chain_held_) chain_hold();
     }
 
     // TAIL_CONS: the cell of the value below the c arguments, as build
@@ -2366,7 +2404,8 @@ private:
             &&op_arith_##K, &&op_arith_ln_##K, &&BRANCH, &&BRANCH_LN, &&op_jump, &&op_call, &&op_tail_call,          \
             &&op_apply, &&op_tail_apply, &&op_return, &&op_builtin, &&op_quick, &&op_build, &&op_generic,            \
             &&op_constant, &&op_closure, &&op_const_closure, &&op_partial, &&op_dispatch, &&op_listcase,             \
-            &&op_unpair, &&op_box, &&op_tail_cons, &&op_close_cells, &&op_switch_ln, &&op_enter_once,                \
+            &&op_unpair, &&op_box, &&op_tail_cons, &&op_close_cells, &&op_switch_ln, &&op_enter_once, &&op_call_levels,  \
+            &&op_levels_back,                                                                                        \
     }
 #define VORN_ROW_TESTS(K) VORN_ROW(K, op_branch_##K, op_branch_ln_##K)
 #define VORN_ROW_NO_TESTS(K) VORN_ROW(K, op_no_test, op_no_test)
@@ -2380,7 +2419,7 @@ private:
 #undef VORN_ROW_NO_TESTS
         static_assert(std::size(CODE) == size_t(Arith::BUCK) + 1, "a row for every Arith, BUCK the last");
         void* const* const LABELS = &CODE[0][0];  // the rows one after the other
-        static_assert(size_t(Op::ENTER_ONCE) + 1 <= OP_ROW, "a label for every Op, ENTER_ONCE the last");
+        static_assert(size_t(Op::LEVELS_BACK) + 1 <= OP_ROW, "a label for every Op, LEVELS_BACK the last");
         // BRANCH_LN by kind, for a switch whose local holds no small integer.
         static void* const BRANCH_LN[] = {
             &&op_no_test,       &&op_no_test,       &&op_no_test,       &&op_no_test,       &&op_no_test,
@@ -2595,6 +2634,8 @@ private:
                 if (quick_operands(*in, base)) VORN_NEXT();
                 if (!call_values(*in->builtin, in->c, &final)) return final;
                 VORN_NEXT();
+            op_call_levels:
+                levels_charge(size_t(in->imm));  // then the call itself
             op_call:
             op_tail_call: {
                 Function& f = *in->function;
@@ -2616,6 +2657,9 @@ private:
                 VORN_NEXT();
             op_close_cells:
                 values_.push_back(chain_close(pop()));
+                VORN_NEXT();
+            op_levels_back:
+                ahead_discharge(size_t(in->imm));
                 VORN_NEXT();
             op_apply:
             op_tail_apply:
@@ -2688,9 +2732,12 @@ private:
     GrowStack<Frame, STACK_LEVEL_BYTES, STACK_LEVELS_FREE> frames_;
     std::vector<LeafSlot> leaf_cache_;
     GrowStack<ConsChain, 0> chains_;  // by frame, the innermost last; counted in their cells
-    size_t chain_bytes_ = 0;  // what the open chains count against the bound
+    size_t chain_bytes_ = 0;  // what the open chains and levels_ count against the bound
     size_t chain_held_ = 0;  // what the run's stacks count for them (stack_held)
     size_t stop_ = 0;  // the frames below the innermost execution
+    // chain_bytes_ when the innermost execution began: its own chains
+    // dropped, what it counts past that is its frames' levels.
+    size_t ahead_stop_ = 0;
     size_t folded_ = 0;  // the frames below it were folded, or had no holes, and wait still
     size_t fold_mark_ = FOLD_DEPTH;  // the stack's size at which frames are folded next
     int nesting_ = 0;  // executions started by the machine, one inside the other

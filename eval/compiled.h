@@ -196,6 +196,10 @@ enum class Op : u8 {
                   // a small integer there goes straight where the chain would take it
     ENTER_ONCE,   // the first instruction of code that may be let go (Code::once), of function: run
                   // again (a call inside the first run, or a tail call to it), it keeps that code
+    CALL_LEVELS,  // CALL where the term machine would hold more frames than one: imm bytes (their
+                  // levels) count against the run's bound until the frame returns to the LEVELS_BACK
+                  // after it
+    LEVELS_BACK,  // the imm bytes of the CALL_LEVELS before it no longer count
 };
 
 // Where an operand of ARITH or BRANCH comes from: the stack, a local (read

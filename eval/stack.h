@@ -63,33 +63,46 @@ size_t stack_bound_bytes();
 //     for (its slot, and the nodes the frame keeps, most often a pair and a
 //     leaf);
 //   - the compiled evaluator: STACK_LEVEL_BYTES for each frame its frames'
-//     stack has room for past the first STACK_LEVELS_FREE, and for each
-//     cell of a list made ahead of the call that gives its tail (which
-//     stands for the term machine's frame that waits for that tail);
-//     nothing for its values' stack or its record of an open list, which
-//     hold the locals and cells of the frames counted (8 bytes a local,
-//     where the term machine's frame keeps a node or more for it).
+//     stack has room for past the first STACK_LEVELS_FREE; for each cell
+//     of a list made ahead of the call that gives its tail (which stands
+//     for the term machine's frame that waits for that tail); and, for a
+//     frame waiting at a call that is an operand of arithmetic, of a
+//     comparison that chooses or of a cork in its body, one level for each
+//     frame past its own the term machine holds there (CALL_LEVELS): a
+//     builtin's application of n arguments waits in n frames while its
+//     first is computed, n - 1 while its second is, summed over the
+//     operations the call is nested in ((ff x)+1: 2, one more; 1+(ff x):
+//     1, none; ((ff x)+p)+q: 4, three more; ((ff x)<n)?a?b: 4; cork
+//     (ff x) i v: 3). Nothing for its values' stack or its record of an
+//     open list, which hold the locals and cells of the frames counted (8
+//     bytes a local, where the term machine's frame keeps a node or more
+//     for it).
 // The contract, for any change to either engine:
 //   1. the compiled evaluator counts no more levels for a pending call than
 //      the term machine holds frames for it, so that what ends within the
 //      bound on the term machine ends within it compiled (a list of cells
 //      made ahead builds on both up to the same length, 22.3 million cells
-//      under the bound of 1 GiB);
+//      under the bound of 1 GiB): where it cannot tell what the term
+//      machine holds (a call inside a let's value, an argument of a
+//      function or of another builtin), it counts the one level of its
+//      frame;
 //   2. per level counted, it holds no more memory than the term machine's
 //      frame there: a cell made ahead holds its own pair where the frame
 //      holds a slot of 16 bytes, both the head's pair and the head; a
 //      compiled frame holds 16 bytes and 8 a local it keeps where the
-//      term's frame holds its slot and a node or more a local.
-// Where the term machine holds a frame for each operation that waits around
-// a call ((ff ...)+p+q+r) and the compiled evaluator one frame that keeps
-// p, q and r, the second does not hold: the compiled evaluator goes that
-// many times deeper before the bound and holds more there (16 bytes and 8
-// a local a level: 1.6 GB at the bound for seven locals, where the term
-// machine holds 0.5 GB). A compiled way that
-// holds more per level (another word in a frame or a cell made ahead) must
-// count more here; the runaways' peaks (vorn_peak --runaway) and the
-// longest lists (tests/e2e/run_out_of_memory) must be measured again on
-// both engines after any change to what a level holds.
+//      term's frame holds its slot and a node or more a local, and where
+//      operations wait around its call, the term machine's frames for
+//      them count too, so that a recursion waiting under a sum of its
+//      locals ((ff q r s t u p (n+1))+p+q+r+s+t+u) meets the bound at the
+//      term machine's depth, not twelve times deeper with its locals kept.
+// Where the compiled evaluator counts fewer levels than the term machine's
+// frames (the cases of 1), it goes deeper before the bound and may hold
+// more there. A compiled way that holds more per level (another word in a
+// frame or a cell made ahead) must count more here; the runaways' peaks
+// (vorn_peak --runaway) and the longest lists and deepest recursions
+// (tests/e2e/run_out_of_memory) must be measured again on both engines
+// after any change to what a level holds or to the frames the term
+// machine keeps for an operation.
 inline constexpr size_t STACK_LEVEL_BYTES = 48;
 // The compiled evaluator's first frames, which it makes room for at once:
 // the frames the term machine also holds below any recursion (main's, the

@@ -2135,7 +2135,8 @@ const char* const PAST_THE_BOUND = ",\n[runs past the bound]";
 
 // Recursions as deep as size of every shape that meets the bound on the
 // run's stacks when it never ends: frames that wait (keeping a local for
-// the step after the call, or none, or three to an array's cork), cells
+// the step after the call, or none, or three to an array's cork, or under
+// a sum of every parameter, a frame of the term machine's for each), cells
 // made ahead of the calls that give their tails (by one function or two),
 // and the two alternating (a cell made ahead, then a frame that waits for
 // the next cell's head), each carrying one to seven parameters turned round
@@ -2155,7 +2156,7 @@ std::string shape_bound(Random& rnd) {
     std::string head = rnd.chance(50) ? "n" : "(" + sum + ")";
     std::string next = "(n+1)" + turned;
     std::string defs, show;
-    switch (rnd.below(6)) {
+    switch (rnd.below(7)) {
     case 0:
         defs = "ff\\" + params + "\\(n=size)?0?(1+(ff " + next + "))";
         show = "(ff 0" + first + ")%251";
@@ -2176,6 +2177,10 @@ std::string shape_bound(Random& rnd) {
         defs = "ff\\" + params + "\\(n>size)?K?(J " + head + " (gg " + next + ")),\n" + "gg\\" + params +
                "\\(n>size)?K?(J (" + head + "*2) (ff " + next + "))";
         show = "(cnt (ff 0" + first + ") 0)%251";
+        break;
+    case 6:
+        defs = "ff\\" + params + "\\(n=size)?0?((ff " + next + ")+" + sum + ")";
+        show = "(ff 0" + first + ")%251";
         break;
     default:
         defs = "ff\\" + params + "\\(n>size)?K?(J " + head + " (gg " + next + ")),\n" + "gg\\" + params +

@@ -319,6 +319,25 @@ TEST_F(CompileTest, ReadsTakenFirstAsOnTheTermMachine) {
     for (const char* program : programs) expect_as_on_term_machine(program);
 }
 
+// Calls that wait under arithmetic, a comparison that chooses or a cork
+// count levels for the term machine's frames there while they wait, and
+// give them back as they return or an abort drops them: the same report,
+// value and effects as the machine's, an abort deep under the operations
+// and a second recursion after one that returned included.
+TEST_F(CompileTest, CallsUnderOperationsAsOnTheTermMachine) {
+    const char* const programs[] = {
+        "a\\ff 50,ff\\n\\n<1?0?((ff (n-1))+n)",
+        "a\\ff 50 1 2,ff\\n\\p\\q\\n<1?(tick p)?((ff (n-1) q p)+p+q)",
+        "a\\ff 50,ff\\n\\n<1?1?(2*((ff (n-1))+tick n))%1000",
+        "a\\ff 50,ff\\n\\n<1?0?(((ff (n-1))<n)?(tick n)?n)",
+        "a\\x{ff 30}ff 40,ff\\n\\n<1?0?((ff (n-1))+n)",
+        "a\\ff 30,ff\\n\\n<1?(boom 1)?((ff (n-1))+tick n)",
+        "a\\(gg 3)+1,gg\\n\\(ff n)+n,ff\\n\\n<1?(boom 1)?((gg (n-1))*2)",
+        "a\\look (bld (cray/0/0/0/0) 0) 3,bld\\v\\i\\(i=4)?v?(cork (bld v (i+1)) i (tick i))",
+    };
+    for (const char* program : programs) expect_as_on_term_machine(program);
+}
+
 // real of a number or a data text of the program is read once, yet makes a
 // new real at each run, as the builtin does: two reals of NaN are told
 // apart by their nodes, one real read twice is itself. A text whose
