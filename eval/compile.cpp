@@ -1709,24 +1709,11 @@ private:
         u8 letters[MAX_ARGS];
         const Node* body = g->term;
         for (int i = 0; i < g->arity; ++i, body = pair_right(body)) letters[i] = core_letter(pair_right(pair_left(body)));
-        if (!placed_in_caller(*g, true) || holds_binder(body)) return nullptr;
+        if (!placed_in_caller(*g, true) || core_holds_binder(body)) return nullptr;
         NodeRef put = instantiate(noderef_wrap(const_cast<Node*>(body)), letters, s.args, g->arity, run_.scratch);
         return core_keep(run_, std::move(put));
     }
 
-    // Whether a binder stands anywhere in t (a small term).
-    static bool holds_binder(const Node* t) {
-        std::vector<const Node*> pending{t};
-        while (!pending.empty()) {
-            const Node* n = pending.back();
-            pending.pop_back();
-            if (node_is_leaf(n) || node_tag(n) == TAG_DATA) continue;
-            if (node_binder_kind(n) != 'o') return true;
-            pending.push_back(pair_left(n));
-            pending.push_back(pair_right(n));
-        }
-        return false;
-    }
 
     // t's value, then a dispatch on it over the m terms at ctx.
     void test_value(const Node* t, Node* const* ctx, int m, Label* yes, Label* no, Label* next, TestChain& c) {

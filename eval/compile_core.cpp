@@ -293,6 +293,19 @@ bool core_spine_parts(Node* t, Node** head, Node** args, int* n) {
     return true;
 }
 
+bool core_holds_binder(const Node* t) {
+    std::vector<const Node*> pending{t};
+    while (!pending.empty()) {
+        const Node* n = pending.back();
+        pending.pop_back();
+        if (node_is_leaf(n) || node_tag(n) == TAG_DATA) continue;
+        if (node_binder_kind(n) != 'o') return true;
+        pending.push_back(pair_left(n));
+        pending.push_back(pair_right(n));
+    }
+    return false;
+}
+
 namespace {
 
 // The spine of t into out (head and arguments, a1 first), the n_after
@@ -308,19 +321,6 @@ bool collect_spine(Node* t, Spine* out, Node* const* after, int n_after) {
     return true;
 }
 
-// Whether any binder stands anywhere in t.
-bool holds_binder(const Node* t) {
-    std::vector<const Node*> pending{t};
-    while (!pending.empty()) {
-        const Node* n = pending.back();
-        pending.pop_back();
-        if (node_is_leaf(n) || node_tag(n) == TAG_DATA) continue;
-        if (node_binder_kind(n) != 'o') return true;
-        pending.push_back(pair_left(n));
-        pending.push_back(pair_right(n));
-    }
-    return false;
-}
 
 // A constant name whose stored term is a closed value the machine would
 // unfold unchanged: that term; else null.
@@ -363,7 +363,7 @@ int core_lazy_definition(const Node* head, u8* letters, const Node** body) {
         b = pair_right(b);
     }
     node_compute_tag(const_cast<Node*>(b));
-    if (k == 0 || (node_free_mask(b) & ~u64(bound)) != 0 || holds_binder(b)) return 0;
+    if (k == 0 || (node_free_mask(b) & ~u64(bound)) != 0 || core_holds_binder(b)) return 0;
     *body = b;
     return k;
 }

@@ -525,6 +525,9 @@ struct Run {
 u8 core_lead_byte(const Node* n);
 // Whether n is a one-byte leaf naming one of the prelude's lazy heads.
 bool core_lazy_leaf(const Node* n);
+
+// Whether any binder stands anywhere in t (walked with a work list).
+bool core_holds_binder(const Node* t);
 // A leaf whose whole text is the one byte c, and no data text whose bytes
 // were written over: a data text stays data, whatever its bytes became.
 inline bool core_leaf_is(const Node* n, u8 c) {
