@@ -1079,6 +1079,14 @@ private:
                node_tagged_arity(const_cast<Node*>(t)) == 0 && core_stored_value(named.definition) != nullptr;
     }
 
+    // The builtin t applies, its spine in *s, for the walks of reads and
+    // writes below; null for any other term (a local, a leaf, a term nested
+    // past READS_DEPTH, a spine with no builtin at its head).
+    const BuiltinEntry* read_walk_builtin(const Node* t, int depth, Spine* s) {
+        if (depth >= READS_DEPTH || !core_spine(run_, t, s) || (s->whole != nullptr && s->whole != t)) return nullptr;
+        return core_name_of(run_, s->head).builtin;
+    }
+
     // Whether t changes no value but one it holds alone: a term reads_only
     // takes, or cork, look, rank or an arithmetic or order builtin given
     // such terms. A read may go before it. A write through an address
@@ -1091,8 +1099,7 @@ private:
         node_compute_tag(const_cast<Node*>(t));
         if (node_is_leaf(t)) return constant_leaf(t);
         Spine s;
-        if (depth >= READS_DEPTH || !core_spine(run_, t, &s) || (s.whole != nullptr && s.whole != t)) return false;
-        const BuiltinEntry* b = core_name_of(run_, s.head).builtin;
+        const BuiltinEntry* b = read_walk_builtin(t, depth, &s);
         if (b == nullptr || s.n != int(b->arity) ||
             !(b->reads_values || b->fn == builtin_cork || b->fn == builtin_look || b->fn == builtin_rank))
             return false;
@@ -1103,8 +1110,9 @@ private:
 
     // Whether t only reads values: a local, a number or data text of the
     // program, a constant whose value is stored, or look, rank or an
-    // arithmetic builtin but cent given all it takes of such terms. Such a term has no effect but its value (none of
-    // those builtins writes into a value another holds, each answers Z
+    // arithmetic builtin but cent given all it takes of such terms. Such a
+    // term has no effect but its value (none of those builtins writes into
+    // a value another holds, each answers Z
     // where it cannot answer, and none touches errno), so it gives the same
     // value computed before the terms around it. The locals it looks into
     // (look's and rank's first argument) go to *looked.
@@ -1113,8 +1121,7 @@ private:
         node_compute_tag(const_cast<Node*>(t));
         if (node_is_leaf(t)) return constant_leaf(t);
         Spine s;
-        if (depth >= READS_DEPTH || !core_spine(run_, t, &s) || (s.whole != nullptr && s.whole != t)) return false;
-        const BuiltinEntry* b = core_name_of(run_, s.head).builtin;
+        const BuiltinEntry* b = read_walk_builtin(t, depth, &s);
         Arith kind = Arith::CENT;
         bool view = b != nullptr && (b->fn == builtin_look || b->fn == builtin_rank);
         if (b == nullptr || s.n != int(b->arity) || !(view || (arith_of(b->fn, &kind) && kind != Arith::CENT)))

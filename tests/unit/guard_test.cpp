@@ -27,6 +27,17 @@ const char* const COMPILED[] = {
     "strchr", "strrchr", "strstr", "strpbrk", "strtol", "strtoul", "strtod",
 };
 
+// Defines program, runs it to its end and gives what the run compiled and
+// handed to the term machine.
+CompileCounts run_counted(const char* program) {
+    eval_define(program);
+    CompileCounts counts;
+    Report r = run_main(0, RunEngine::BEST, &counts);
+    EXPECT_EQ(string_to_std(r.kind), "check") << program;
+    report_release(r);
+    return counts;
+}
+
 TEST_F(GuardTest, PlainProgramMayCompile) {
     eval_define("a\\fn 3,fn\\n\\n<2?n?fn(n+01)+plus n 1");
     EXPECT_TRUE(guard_run_may_compile());
@@ -63,14 +74,7 @@ TEST_F(GuardTest, ANameOnlyALineMarkHoldsKeepsTheTermMachine) {
         {"a\\0,cz\\`(load [5])", 1},
         {"a\\0,cz\\`(plus 2 3)", 0},
     };
-    for (const Case& c : cases) {
-        eval_define(c.program);
-        CompileCounts counts;
-        Report r = run_main(0, RunEngine::BEST, &counts);
-        EXPECT_EQ(string_to_std(r.kind), "check") << c.program;
-        report_release(r);
-        EXPECT_EQ(counts.handoffs, c.handoffs) << c.program;
-    }
+    for (const Case& c : cases) EXPECT_EQ(run_counted(c.program).handoffs, c.handoffs) << c.program;
 }
 
 // A parameter or let named like a member is a local: the checker gives it
@@ -113,11 +117,7 @@ TEST_F(GuardTest, LoopsOfLocalsNamedLikeMembersHandNothingOff) {
         {"a\\K (sum 0 3000) copy,sum\\acc\\copy\\(copy=0)?(acc%256)?(sum (acc+copy) (copy-1))", 1},
     };
     for (const Case& c : cases) {
-        eval_define(c.program);
-        CompileCounts counts;
-        Report r = run_main(0, RunEngine::BEST, &counts);
-        EXPECT_EQ(string_to_std(r.kind), "check") << c.program;
-        report_release(r);
+        CompileCounts counts = run_counted(c.program);
         EXPECT_EQ(counts.handoffs, c.handoffs) << c.program;
         EXPECT_EQ(counts.guarded, c.handoffs == 1) << c.program;
     }
